@@ -1,0 +1,227 @@
+#include <fcntl.h>
+#include <ftw.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include "expected.h"
+
+namespace {
+
+std::string slurp(const std::string &path)
+{
+	std::ifstream in(path, std::ios::binary);
+	std::ostringstream s;
+	s << in.rdbuf();
+	return s.str();
+}
+
+std::string input_name(int k) { return "." + std::to_string(k) + ".in"; }
+std::string answer_name(int k) { return "." + std::to_string(k) + ".out"; }
+
+// The forty case files, each with the one line it must hold.
+std::vector<std::pair<std::string, std::string>> case_files()
+{
+	std::vector<std::pair<std::string, std::string>> files;
+	for (int k = 1; k <= 20; k++) {
+		files.emplace_back(input_name(k), std::to_string(k) + "\n");
+		files.emplace_back(answer_name(k), std::to_string(known[k]) + "\n");
+	}
+	return files;
+}
+
+int remove_entry(const char *path, const struct stat *, int, struct FTW *)
+{
+	return std::remove(path);
+}
+
+template <class Case> std::string case_name(const testing::TestParamInfo<Case> &info)
+{
+	return info.param.name;
+}
+
+// Runs the program in an empty directory of its own, keeping what it prints
+// outside that directory.
+class Program : public testing::Test {
+protected:
+	void SetUp() override
+	{
+		std::string tmpl = testing::TempDir() + "stepcases.XXXXXX";
+		ASSERT_NE(nullptr, mkdtemp(tmpl.data())) << std::strerror(errno);
+		root = tmpl;
+		dir = root + "/cases";
+		ASSERT_EQ(0, mkdir(dir.c_str(), 0755)) << std::strerror(errno);
+	}
+
+	void TearDown() override
+	{
+		if (!root.empty())
+			nftw(root.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+	}
+
+	// Runs the program with `args`; returns its exit status, or -1 if it
+	// did not exit normally.
+	int run(std::vector<std::string> args = {})
+	{
+		std::string out_path = root + "/stdout", err_path = root + "/stderr";
+		std::vector<char *> argv{const_cast<char *>(STEPCASES_EXE)};
+		for (auto &a : args)
+			argv.push_back(a.data());
+		argv.push_back(nullptr);
+
+		std::fflush(nullptr);
+		pid_t pid = fork();
+		if (pid == 0) {
+			int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+			int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+			if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
+			    chdir(dir.c_str()) != 0)
+				_exit(126);
+			execv(argv[0], argv.data());
+			_exit(127);
+		}
+		int status = 0;
+		if (pid < 0 || waitpid(pid, &status, 0) != pid)
+			return -1;
+		out_text = slurp(out_path);
+		err_text = slurp(err_path);
+		return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+	}
+
+	std::string path(const std::string &name) const { return dir + "/" + name; }
+
+	std::vector<std::string> entries() const
+	{
+		std::vector<std::string> names;
+		if (DIR *d = opendir(dir.c_str())) {
+			while (const dirent *e = readdir(d))
+				if (std::strcmp(e->d_name, ".") != 0 &&
+				    std::strcmp(e->d_name, "..") != 0)
+					names.emplace_back(e->d_name);
+			closedir(d);
+		}
+		std::sort(names.begin(), names.end());
+		return names;
+	}
+
+	// Checks that the directory holds just the forty case files and that
+	// each holds its line, but for the files named in `spoilt`.
+	void expect_cases(const std::vector<std::string> &spoilt = {}) const
+	{
+		std::vector<std::string> names;
+		for (const auto &[name, line] : case_files()) {
+			names.push_back(name);
+			if (std::find(spoilt.begin(), spoilt.end(), name) == spoilt.end()) {
+				EXPECT_EQ(line, slurp(path(name))) << name;
+			}
+		}
+		std::sort(names.begin(), names.end());
+		EXPECT_EQ(names, entries());
+	}
+
+	std::string root, dir;
+	std::string out_text, err_text;
+};
+
+struct ArgsCase {
+	const char *name;
+	std::vector<std::string> args;
+};
+
+// Whatever it is given, the program writes the same files.
+class ProgramArguments : public Program, public testing::WithParamInterface<ArgsCase> {};
+
+TEST_P(ProgramArguments, WritesFortyFilesAndNothingElse)
+{
+	EXPECT_EQ(0, run(GetParam().args));
+	EXPECT_EQ("", out_text);
+	EXPECT_EQ("", err_text);
+	expect_cases();
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, ProgramArguments,
+                         testing::Values(ArgsCase{"None", {}}, ArgsCase{"Help", {"--help"}},
+                                         ArgsCase{"Several", {"-", "x", "99", ".1.in"}}),
+                         case_name<ArgsCase>);
+
+TEST_F(Program, RerunOverwritesStaleLongerFiles)
+{
+	for (const auto &entry : case_files()) {
+		std::ofstream stale(path(entry.first), std::ios::binary);
+		stale << "1234567890123\nstale\n";
+	}
+	EXPECT_EQ(0, run());
+	EXPECT_EQ("", err_text);
+	expect_cases();
+}
+
+void PrintTo(const ArgsCase &c, std::ostream *os) { *os << c.name; }
+
+struct Fault {
+	const char *file; // case file the fault stands at
+	bool directory;   // a directory there, else a link to a full disk
+};
+
+struct FaultCase {
+	const char *name;
+	std::vector<Fault> faults; // in the order the files are written
+};
+
+void PrintTo(const FaultCase &c, std::ostream *os) { *os << c.name; }
+
+// A case file that cannot be created or written must be reported, and the
+// rest still written.
+class ProgramFaults : public Program, public testing::WithParamInterface<FaultCase> {};
+
+TEST_P(ProgramFaults, ReportsEachFailedFileAndWritesTheRest)
+{
+	std::string expected_err;
+	std::vector<std::string> spoilt;
+	for (const Fault &fault : GetParam().faults) {
+		if (fault.directory)
+			ASSERT_EQ(0, mkdir(path(fault.file).c_str(), 0755));
+		else
+			ASSERT_EQ(0, symlink("/dev/full", path(fault.file).c_str()));
+		expected_err += std::string("stepcases: ") + fault.file + ": " +
+		                std::strerror(fault.directory ? EISDIR : ENOSPC) + "\n";
+		spoilt.emplace_back(fault.file);
+	}
+
+	EXPECT_EQ(1, run());
+	EXPECT_EQ("", out_text);
+	EXPECT_EQ(expected_err, err_text);
+	expect_cases(spoilt);
+	for (const Fault &fault : GetParam().faults) {
+		struct stat st {};
+		ASSERT_EQ(0, lstat(path(fault.file).c_str(), &st)) << fault.file;
+		EXPECT_EQ(fault.directory, S_ISDIR(st.st_mode)) << fault.file;
+		EXPECT_EQ(!fault.directory, S_ISLNK(st.st_mode)) << fault.file;
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ProgramFaults,
+    testing::Values(FaultCase{"DirectoryAtFirstInput", {{".1.in", true}}},
+                    FaultCase{"DirectoryAtMiddleAnswer", {{".7.out", true}}},
+                    FaultCase{"DirectoryAtLastAnswer", {{".20.out", true}}},
+                    FaultCase{"FullDiskAtInput", {{".3.in", false}}},
+                    FaultCase{"FullDiskAtMiddleAnswer", {{".10.out", false}}},
+                    FaultCase{"FullDiskAtLastAnswer", {{".20.out", false}}},
+                    FaultCase{"SeveralFaults",
+                              {{".2.in", false}, {".2.out", true}, {".20.out", false}}}),
+    case_name<FaultCase>);
+
+} // namespace
