@@ -12,7 +12,7 @@ static char outfile[16]; // name of the current case's answer file
 static int fail(const char *name, int err)
 {
 	std::fprintf(stderr, "stepcases: %s: %s\n", name,
-	             err != 0 ? std::strerror(err) : "write error");
+		     err != 0 ? std::strerror(err) : "write error");
 	return 1;
 }
 

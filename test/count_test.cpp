@@ -32,8 +32,7 @@ TEST_P(CounterPublished, MatchesPublishedCount)
 	EXPECT_EQ(known[GetParam()], search(GetParam()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CounterPublished, testing::Range(1, 21),
-                         target_name);
+INSTANTIATE_TEST_SUITE_P(Cases, CounterPublished, testing::Range(1, 21), target_name);
 
 // Every target from negative ones (nothing counts) and 0 (the empty sequence
 // counts once) to past the program's range, against an independent count.
@@ -44,8 +43,7 @@ TEST_P(CounterAnyTarget, MatchesDynamicProgramming)
 	EXPECT_EQ(oracle(GetParam()), search(GetParam()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, CounterAnyTarget, testing::Range(-3, 31),
-                         target_name);
+INSTANTIATE_TEST_SUITE_P(Targets, CounterAnyTarget, testing::Range(-3, 31), target_name);
 
 TEST(CounterTotal, AddsToWhatItFindsInS)
 {

@@ -5,8 +5,7 @@
 
 // The counts for n = 1..20 as the problem's authors give them; index 0 unused.
 inline constexpr long long known[21] = {
-	0,  1,  2,   3,   4,   7,   10,  16,  23,   35,   53,
-	79, 121, 181, 274, 413, 622, 940, 1416, 2138, 3224,
+	0, 1, 2, 3, 4, 7, 10, 16, 23, 35, 53, 79, 121, 181, 274, 413, 622, 940, 1416, 2138, 3224,
 };
 
 // Counts the same sequences as the program, by dynamic programming instead of

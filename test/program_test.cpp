@@ -29,8 +29,14 @@ std::string slurp(const std::string &path)
 	return s.str();
 }
 
-std::string input_name(int k) { return "." + std::to_string(k) + ".in"; }
-std::string answer_name(int k) { return "." + std::to_string(k) + ".out"; }
+std::string input_name(int k)
+{
+	return "." + std::to_string(k) + ".in";
+}
+std::string answer_name(int k)
+{
+	return "." + std::to_string(k) + ".out";
+}
 
 // The forty case files, each with the one line it must hold.
 std::vector<std::pair<std::string, std::string>> case_files()
@@ -101,7 +107,10 @@ protected:
 		return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 	}
 
-	std::string path(const std::string &name) const { return dir + "/" + name; }
+	std::string path(const std::string &name) const
+	{
+		return dir + "/" + name;
+	}
 
 	std::vector<std::string> entries() const
 	{
@@ -153,9 +162,9 @@ TEST_P(ProgramArguments, WritesFortyFilesAndNothingElse)
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, ProgramArguments,
-                         testing::Values(ArgsCase{"None", {}}, ArgsCase{"Help", {"--help"}},
-                                         ArgsCase{"Several", {"-", "x", "99", ".1.in"}}),
-                         case_name<ArgsCase>);
+			 testing::Values(ArgsCase{"None", {}}, ArgsCase{"Help", {"--help"}},
+					 ArgsCase{"Several", {"-", "x", "99", ".1.in"}}),
+			 case_name<ArgsCase>);
 
 TEST_F(Program, RerunOverwritesStaleLongerFiles)
 {
@@ -168,7 +177,10 @@ TEST_F(Program, RerunOverwritesStaleLongerFiles)
 	expect_cases();
 }
 
-void PrintTo(const ArgsCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const ArgsCase &c, std::ostream *os)
+{
+	*os << c.name;
+}
 
 struct Fault {
 	const char *file; // case file the fault stands at
@@ -180,7 +192,10 @@ struct FaultCase {
 	std::vector<Fault> faults; // in the order the files are written
 };
 
-void PrintTo(const FaultCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const FaultCase &c, std::ostream *os)
+{
+	*os << c.name;
+}
 
 // A case file that cannot be created or written must be reported, and the
 // rest still written.
@@ -196,7 +211,7 @@ TEST_P(ProgramFaults, ReportsEachFailedFileAndWritesTheRest)
 		else
 			ASSERT_EQ(0, symlink("/dev/full", path(fault.file).c_str()));
 		expected_err += std::string("stepcases: ") + fault.file + ": " +
-		                std::strerror(fault.directory ? EISDIR : ENOSPC) + "\n";
+				std::strerror(fault.directory ? EISDIR : ENOSPC) + "\n";
 		spoilt.emplace_back(fault.file);
 	}
 
@@ -213,15 +228,15 @@ TEST_P(ProgramFaults, ReportsEachFailedFileAndWritesTheRest)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Files, ProgramFaults,
-    testing::Values(FaultCase{"DirectoryAtFirstInput", {{".1.in", true}}},
-                    FaultCase{"DirectoryAtMiddleAnswer", {{".7.out", true}}},
-                    FaultCase{"DirectoryAtLastAnswer", {{".20.out", true}}},
-                    FaultCase{"FullDiskAtInput", {{".3.in", false}}},
-                    FaultCase{"FullDiskAtMiddleAnswer", {{".10.out", false}}},
-                    FaultCase{"FullDiskAtLastAnswer", {{".20.out", false}}},
-                    FaultCase{"SeveralFaults",
-                              {{".2.in", false}, {".2.out", true}, {".20.out", false}}}),
-    case_name<FaultCase>);
+	Files, ProgramFaults,
+	testing::Values(FaultCase{"DirectoryAtFirstInput", {{".1.in", true}}},
+			FaultCase{"DirectoryAtMiddleAnswer", {{".7.out", true}}},
+			FaultCase{"DirectoryAtLastAnswer", {{".20.out", true}}},
+			FaultCase{"FullDiskAtInput", {{".3.in", false}}},
+			FaultCase{"FullDiskAtMiddleAnswer", {{".10.out", false}}},
+			FaultCase{"FullDiskAtLastAnswer", {{".20.out", false}}},
+			FaultCase{"SeveralFaults",
+				  {{".2.in", false}, {".2.out", true}, {".20.out", false}}}),
+	case_name<FaultCase>);
 
 } // namespace

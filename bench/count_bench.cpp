@@ -1,0 +1,34 @@
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "count.h"
+#include "expected.h"
+
+namespace {
+
+// One whole search per iteration; items are the sequences it walks to the end.
+void search(benchmark::State &state)
+{
+	const int target = static_cast<int>(state.range(0));
+	const long long want = oracle(target);
+	for (auto _ : state) {
+		n = target;
+		S = 0;
+		f(0, 0, 0);
+		benchmark::DoNotOptimize(S);
+	}
+	if (S != want) {
+		state.SkipWithError(
+			("counted " + std::to_string(S) + ", want " + std::to_string(want))
+				.c_str());
+		return;
+	}
+	state.SetItemsProcessed(state.iterations() * want);
+}
+
+BENCHMARK(search)->ArgName("n")->Arg(20)->Arg(25)->Arg(30)->Arg(35);
+
+} // namespace
+
+BENCHMARK_MAIN();
