@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,9 +18,11 @@ static int fail(const char *name, int err)
 	return 1;
 }
 
-// Flushes the case file `name` on standard output and, if `last`, closes it.
-// A printf may succeed into the buffer and fail only here, and neither
-// reopening the stream nor process exit would report it.
+// Ends the case file `name` on standard output. A printf may succeed into
+// the buffer and fail only at the flush, and a network filesystem may report
+// a failed write only when a descriptor of the file is closed. The reopen
+// onto the next file drops both errors, so each file is flushed here and its
+// close checked: the close of a duplicate descriptor, or, if `last`, fclose.
 static int shut(const char *name, bool last)
 {
 	errno = 0;
@@ -26,7 +30,10 @@ static int shut(const char *name, bool last)
 	int err = errno;
 	if (r != 0 || std::ferror(stdout) != 0)
 		return fail(name, err);
-	if (last && std::fclose(stdout) != 0)
+	if (last)
+		return std::fclose(stdout) != 0 ? fail(name, errno) : 0;
+	int fd = dup(fileno(stdout));
+	if (fd < 0 || close(fd) != 0)
 		return fail(name, errno);
 	return 0;
 }

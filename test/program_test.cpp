@@ -78,15 +78,22 @@ protected:
 			nftw(root.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
 	}
 
-	// Runs the program with `args`; returns its exit status, or -1 if it
-	// did not exit normally.
-	int run(std::vector<std::string> args = {})
+	// Runs the program with `args`, and `env` before its inherited
+	// environment; returns its exit status, or -1 if it did not exit
+	// normally.
+	int run(std::vector<std::string> args = {}, std::vector<std::string> env = {})
 	{
 		std::string out_path = root + "/stdout", err_path = root + "/stderr";
 		std::vector<char *> argv{const_cast<char *>(STEPCASES_EXE)};
 		for (auto &a : args)
 			argv.push_back(a.data());
 		argv.push_back(nullptr);
+		std::vector<char *> envp;
+		for (auto &e : env)
+			envp.push_back(e.data());
+		for (char **e = environ; *e != nullptr; e++)
+			envp.push_back(*e);
+		envp.push_back(nullptr);
 
 		std::fflush(nullptr);
 		pid_t pid = fork();
@@ -96,7 +103,7 @@ protected:
 			if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
 			    chdir(dir.c_str()) != 0)
 				_exit(126);
-			execv(argv[0], argv.data());
+			execve(argv[0], argv.data(), envp.data());
 			_exit(127);
 		}
 		int status = 0;
@@ -238,5 +245,59 @@ INSTANTIATE_TEST_SUITE_P(
 			FaultCase{"SeveralFaults",
 				  {{".2.in", false}, {".2.out", true}, {".20.out", false}}}),
 	case_name<FaultCase>);
+
+struct CloseFault {
+	const char *file; // case file the fault stands at
+	bool dup;         // no duplicate of its descriptor can be had, else its close fails
+};
+
+struct CloseFaultCase {
+	const char *name;
+	std::vector<CloseFault> faults; // in the order the files are written
+};
+
+void PrintTo(const CloseFaultCase &c, std::ostream *os)
+{
+	*os << c.name;
+}
+
+// A case file whose close fails, as on a network filesystem that reports a
+// refused write only then, must be reported like any other failure. A shim
+// preloaded into the program makes the closes of the chosen files fail after
+// they have really closed, so even those files hold their lines.
+class ProgramCloseFaults : public Program, public testing::WithParamInterface<CloseFaultCase> {};
+
+TEST_P(ProgramCloseFaults, ReportsEachRefusedCloseAndWritesTheRest)
+{
+	std::string closes, dups, expected_err;
+	for (const CloseFault &fault : GetParam().faults) {
+		std::string &list = fault.dup ? dups : closes;
+		list += (list.empty() ? "" : ":") + std::string(fault.file);
+		expected_err += std::string("stepcases: ") + fault.file + ": " +
+				std::strerror(fault.dup ? EMFILE : EDQUOT) + "\n";
+	}
+
+	EXPECT_EQ(1, run({}, {"LD_PRELOAD=" STEPCASES_CLOSE_SHIM,
+			      "ASAN_OPTIONS=verify_asan_link_order=0",
+			      "STEPCASES_FAIL_CLOSE=" + closes, "STEPCASES_FAIL_DUP=" + dups}));
+	EXPECT_EQ("", out_text);
+	EXPECT_EQ(expected_err, err_text);
+	expect_cases();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+	Files, ProgramCloseFaults,
+	testing::Values(CloseFaultCase{"RefusedAtInput", {{".3.in", false}}},
+			CloseFaultCase{"RefusedAtMiddleAnswer", {{".10.out", false}}},
+			CloseFaultCase{"RefusedAtLastAnswer", {{".20.out", false}}},
+			CloseFaultCase{"RefusedAtSeveral",
+				       {{".1.in", false},
+					{".7.out", false},
+					{".19.in", false},
+					{".20.out", false}}},
+			CloseFaultCase{"NoDuplicateAtInput", {{".5.in", true}}},
+			CloseFaultCase{"NoDuplicateAndRefused",
+				       {{".2.out", true}, {".12.in", false}, {".19.out", true}}}),
+	case_name<CloseFaultCase>);
 
 } // namespace
