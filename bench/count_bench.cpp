@@ -7,6 +7,8 @@
 
 namespace {
 
+bool miscounted; // some search got a wrong count
+
 // One whole search per iteration; items are the sequences it walks to the end.
 void search(benchmark::State &state)
 {
@@ -19,6 +21,7 @@ void search(benchmark::State &state)
 		benchmark::DoNotOptimize(S);
 	}
 	if (S != want) {
+		miscounted = true;
 		state.SkipWithError(
 			("counted " + std::to_string(S) + ", want " + std::to_string(want))
 				.c_str());
@@ -31,4 +34,13 @@ BENCHMARK(search)->ArgName("n")->Arg(20)->Arg(25)->Arg(30)->Arg(35);
 
 } // namespace
 
-BENCHMARK_MAIN();
+// As BENCHMARK_MAIN, but a wrong count also makes the exit status 1.
+int main(int argc, char **argv)
+{
+	benchmark::Initialize(&argc, argv);
+	if (benchmark::ReportUnrecognizedArguments(argc, argv))
+		return 1;
+	benchmark::RunSpecifiedBenchmarks();
+	benchmark::Shutdown();
+	return miscounted ? 1 : 0;
+}
