@@ -1,10 +1,17 @@
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "count.h"
+
+#ifdef _WIN32
+#include <io.h>
+#define close _close
+#define dup _dup
+#define fileno _fileno
+#else
+#include <unistd.h>
+#endif
 
 static char infile[16];  // name of the current case's input file
 static char outfile[16]; // name of the current case's answer file
