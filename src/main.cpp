@@ -16,44 +16,69 @@
 static char infile[16];  // name of the current case's input file
 static char outfile[16]; // name of the current case's answer file
 
-// Reports a failure on case file `name`; err 0 means the stream holds an
-// error but no number. Returns 1, the exit status.
-static int fail(const char *name, int err)
+// The case file on standard output.
+struct casefile {
+	const char *name; // its name, or null if it could not be opened
+	int err;          // errno of the first failed call on it, 0 if none gave one
+};
+
+// Keeps errno as the reason that cur failed, unless an earlier call gave one.
+static void keep(casefile *cur)
 {
-	std::fprintf(stderr, "stepcases: %s: %s\n", name,
-		     err != 0 ? std::strerror(err) : "write error");
+	if (cur->err == 0)
+		cur->err = errno;
+}
+
+// Reports that cur failed, with the first reason a call gave, else errno;
+// with neither the stream holds an error but no number. Returns 1, the exit
+// status.
+static int fail(casefile *cur)
+{
+	keep(cur);
+	std::fprintf(stderr, "stepcases: %s: %s\n", cur->name,
+		     cur->err != 0 ? std::strerror(cur->err) : "write error");
 	return 1;
 }
 
-// Ends the case file `name` on standard output. A printf may succeed into
-// the buffer and fail only at the flush, and a network filesystem may report
-// a failed write only when a descriptor of the file is closed. The reopen
-// onto the next file drops both errors, so each file is flushed here and its
-// close checked: the close of a duplicate descriptor, or, if `last`, fclose.
-static int shut(const char *name, bool last)
+// Prints `value` as the line of cur. Where the C library writes inside
+// printf, as musl, Windows' runtime and glibc for a terminal do, a failed
+// write shows here, and its errno is kept before later calls change it.
+static void put(casefile *cur, long long value)
+{
+	if (cur->name == nullptr)
+		return;
+	errno = 0;
+	if (std::printf("%lld\n", value) < 0 || std::ferror(stdout) != 0)
+		keep(cur);
+}
+
+// Ends cur on standard output. A printf may succeed into the buffer and fail
+// only at the flush, and a network filesystem may report a failed write only
+// when a descriptor of the file is closed. The reopen onto the next file
+// drops both errors, so each file is flushed here and its close checked: the
+// close of a duplicate descriptor, or, if `last`, fclose.
+static int shut(casefile *cur, bool last)
 {
 	errno = 0;
-	int r = std::fflush(stdout);
-	int err = errno;
-	if (r != 0 || std::ferror(stdout) != 0)
-		return fail(name, err);
+	if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)
+		return fail(cur);
 	if (last)
-		return std::fclose(stdout) != 0 ? fail(name, errno) : 0;
-	int fd = dup(fileno(stdout));
+		return std::fclose(stdout) != 0 ? fail(cur) : 0;
+	const int fd = dup(fileno(stdout));
 	if (fd < 0 || close(fd) != 0)
-		return fail(name, errno);
+		return fail(cur);
 	return 0;
 }
 
-// Ends the case file *cur on standard output, if any, and reopens the stream
-// onto `name`; *cur becomes `name`, or null if it cannot be opened.
-static int reopen(const char **cur, const char *name)
+// Ends cur, if open, and reopens standard output onto `name`, which cur
+// then stands for; its name is null if it cannot be opened.
+static int reopen(casefile *cur, const char *name)
 {
-	int rc = *cur != nullptr ? shut(*cur, false) : 0;
-	*cur = name;
+	int rc = cur->name != nullptr ? shut(cur, false) : 0;
+	*cur = {name, 0};
 	if (std::freopen(name, "w", stdout) == nullptr) {
-		rc = fail(name, errno);
-		*cur = nullptr;
+		rc = fail(cur);
+		cur->name = nullptr;
 	}
 	return rc;
 }
@@ -63,7 +88,7 @@ static int reopen(const char **cur, const char *name)
 // 2s that make k with no step size more than three times in a row.
 int main()
 {
-	const char *cur = nullptr; // case file on standard output, if any
+	casefile cur = {nullptr, 0};
 	int rc = 0;
 
 	for (int k = 1; k <= 20; k++) {
@@ -71,15 +96,13 @@ int main()
 		S = 0;
 		std::snprintf(infile, sizeof infile, ".%d.in", k);
 		rc |= reopen(&cur, infile);
-		if (cur != nullptr)
-			std::printf("%lld\n", n);
+		put(&cur, n);
 		f(0, 0, 0);
 		std::snprintf(outfile, sizeof outfile, ".%d.out", k);
 		rc |= reopen(&cur, outfile);
-		if (cur != nullptr)
-			std::printf("%lld\n", S);
+		put(&cur, S);
 	}
-	if (cur != nullptr)
-		rc |= shut(cur, true);
+	if (cur.name != nullptr)
+		rc |= shut(&cur, true);
 	return rc;
 }

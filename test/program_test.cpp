@@ -1,11 +1,14 @@
 #include <fcntl.h>
 #include <ftw.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include "expected.h"
+
+extern "C" char **environ; // POSIX leaves its declaration to the program
 
 namespace {
 
@@ -54,6 +59,37 @@ int remove_entry(const char *path, const struct stat *, int, struct FTW *)
 	return std::remove(path);
 }
 
+// In the child that is to become the program: starts a session whose
+// controlling terminal is `tty`, with TOSTOP set, and hands the terminal to a
+// process group of another child, which stays until `hold` reads end of
+// file. The program is then a background job in a process group whose
+// parent is in another session, an orphaned one, so each of its writes to
+// the terminal fails with EIO instead of stopping it.
+bool into_background(const char *tty, int hold)
+{
+	termios mode{};
+	sigset_t none;
+	sigemptyset(&none);
+	if (setsid() < 0 || signal(SIGTTOU, SIG_DFL) == SIG_ERR ||
+	    sigprocmask(SIG_SETMASK, &none, nullptr) != 0)
+		return false;
+	const int fd = open(tty, O_RDWR);
+	if (fd < 0 || ioctl(fd, TIOCSCTTY, 0) != 0 || tcgetattr(fd, &mode) != 0)
+		return false;
+	mode.c_lflag |= TOSTOP;
+	if (tcsetattr(fd, TCSANOW, &mode) != 0)
+		return false;
+	const pid_t fg = fork();
+	if (fg == 0) {
+		char c = 0;
+		setpgid(0, 0);
+		while (read(hold, &c, 1) < 0 && errno == EINTR) {
+		}
+		_exit(0);
+	}
+	return fg > 0 && setpgid(fg, fg) == 0 && tcsetpgrp(fd, fg) == 0 && close(fd) == 0;
+}
+
 template <class Case> std::string case_name(const testing::TestParamInfo<Case> &info)
 {
 	return info.param.name;
@@ -79,8 +115,8 @@ protected:
 	}
 
 	// Runs the program with `args`, and `env` before its inherited
-	// environment; returns its exit status, or -1 if it did not exit
-	// normally.
+	// environment, as `tty` and `closed_stdin` say; returns its exit
+	// status, or -1 if it did not exit normally.
 	int run(std::vector<std::string> args = {}, std::vector<std::string> env = {})
 	{
 		std::string out_path = root + "/stdout", err_path = root + "/stderr";
@@ -95,19 +131,28 @@ protected:
 			envp.push_back(*e);
 		envp.push_back(nullptr);
 
+		int hold[2];
+		if (pipe(hold) != 0)
+			return -1;
 		std::fflush(nullptr);
 		pid_t pid = fork();
 		if (pid == 0) {
 			int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 			int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 			if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
+			    close(out) != 0 || close(err) != 0 || close(hold[1]) != 0 ||
+			    (!tty.empty() && !into_background(tty.c_str(), hold[0])) ||
+			    close(hold[0]) != 0 || (closed_stdin && close(0) != 0) ||
 			    chdir(dir.c_str()) != 0)
 				_exit(126);
 			execve(argv[0], argv.data(), envp.data());
 			_exit(127);
 		}
+		close(hold[0]);
 		int status = 0;
-		if (pid < 0 || waitpid(pid, &status, 0) != pid)
+		const bool waited = pid > 0 && waitpid(pid, &status, 0) == pid;
+		close(hold[1]);
+		if (!waited)
 			return -1;
 		out_text = slurp(out_path);
 		err_text = slurp(err_path);
@@ -149,6 +194,8 @@ protected:
 	}
 
 	std::string root, dir;
+	std::string tty;           // a terminal to run on as a background job, if any
+	bool closed_stdin = false; // whether to start with standard input closed
 	std::string out_text, err_text;
 };
 
@@ -184,14 +231,32 @@ TEST_F(Program, RerunOverwritesStaleLongerFiles)
 	expect_cases();
 }
 
+// Each file's close is checked on a duplicate of its descriptor; with
+// standard input closed that duplicate is descriptor 0, no failure.
+TEST_F(Program, WritesFortyFilesWithStandardInputClosed)
+{
+	closed_stdin = true;
+	EXPECT_EQ(0, run());
+	EXPECT_EQ("", out_text);
+	EXPECT_EQ("", err_text);
+	expect_cases();
+}
+
 void PrintTo(const ArgsCase &c, std::ostream *os)
 {
 	*os << c.name;
 }
 
+// What stands at a case file's name.
+enum Block {
+	directory, // a directory: the file cannot be created
+	full_disk, // a link to /dev/full: the write fails at the flush
+	terminal,  // a link to a terminal that refuses writes: the write fails inside printf
+};
+
 struct Fault {
 	const char *file; // case file the fault stands at
-	bool directory;   // a directory there, else a link to a full disk
+	Block block;
 };
 
 struct FaultCase {
@@ -204,21 +269,59 @@ void PrintTo(const FaultCase &c, std::ostream *os)
 	*os << c.name;
 }
 
-// A case file that cannot be created or written must be reported, and the
-// rest still written.
-class ProgramFaults : public Program, public testing::WithParamInterface<FaultCase> {};
+// A case file that cannot be created or written must be reported with the
+// reason, and the rest still written.
+class ProgramFaults : public Program, public testing::WithParamInterface<FaultCase> {
+protected:
+	void TearDown() override
+	{
+		if (master >= 0)
+			close(master);
+		Program::TearDown();
+	}
+
+	// Opens a pseudo-terminal for the run to write to as a background job,
+	// and returns the name of its terminal side.
+	std::string open_terminal()
+	{
+		master = posix_openpt(O_RDWR | O_NOCTTY);
+		if (master < 0 || fcntl(master, F_SETFD, FD_CLOEXEC) != 0 || grantpt(master) != 0 ||
+		    unlockpt(master) != 0 || ptsname(master) == nullptr)
+			return "";
+		tty = ptsname(master);
+		return tty;
+	}
+
+	int master = -1; // the pseudo-terminal's controlling side, if open
+};
 
 TEST_P(ProgramFaults, ReportsEachFailedFileAndWritesTheRest)
 {
 	std::string expected_err;
 	std::vector<std::string> spoilt;
 	for (const Fault &fault : GetParam().faults) {
-		if (fault.directory)
-			ASSERT_EQ(0, mkdir(path(fault.file).c_str(), 0755));
-		else
-			ASSERT_EQ(0, symlink("/dev/full", path(fault.file).c_str()));
-		expected_err += std::string("stepcases: ") + fault.file + ": " +
-				std::strerror(fault.directory ? EISDIR : ENOSPC) + "\n";
+		const std::string name = path(fault.file);
+		int err = 0;
+		switch (fault.block) {
+		case directory:
+			ASSERT_EQ(0, mkdir(name.c_str(), 0755)) << std::strerror(errno);
+			err = EISDIR;
+			break;
+		case full_disk:
+			if (access("/dev/full", W_OK) != 0)
+				GTEST_SKIP() << "no /dev/full on this system";
+			ASSERT_EQ(0, symlink("/dev/full", name.c_str())) << std::strerror(errno);
+			err = ENOSPC;
+			break;
+		case terminal:
+			ASSERT_TRUE(tty.empty()) << "one terminal a run";
+			ASSERT_NE("", open_terminal()) << std::strerror(errno);
+			ASSERT_EQ(0, symlink(tty.c_str(), name.c_str())) << std::strerror(errno);
+			err = EIO;
+			break;
+		}
+		expected_err +=
+			std::string("stepcases: ") + fault.file + ": " + std::strerror(err) + "\n";
 		spoilt.emplace_back(fault.file);
 	}
 
@@ -229,21 +332,26 @@ TEST_P(ProgramFaults, ReportsEachFailedFileAndWritesTheRest)
 	for (const Fault &fault : GetParam().faults) {
 		struct stat st {};
 		ASSERT_EQ(0, lstat(path(fault.file).c_str(), &st)) << fault.file;
-		EXPECT_EQ(fault.directory, S_ISDIR(st.st_mode)) << fault.file;
-		EXPECT_EQ(!fault.directory, S_ISLNK(st.st_mode)) << fault.file;
+		EXPECT_EQ(fault.block == directory, S_ISDIR(st.st_mode)) << fault.file;
+		EXPECT_EQ(fault.block != directory, S_ISLNK(st.st_mode)) << fault.file;
 	}
 }
 
 INSTANTIATE_TEST_SUITE_P(
 	Files, ProgramFaults,
-	testing::Values(FaultCase{"DirectoryAtFirstInput", {{".1.in", true}}},
-			FaultCase{"DirectoryAtMiddleAnswer", {{".7.out", true}}},
-			FaultCase{"DirectoryAtLastAnswer", {{".20.out", true}}},
-			FaultCase{"FullDiskAtInput", {{".3.in", false}}},
-			FaultCase{"FullDiskAtMiddleAnswer", {{".10.out", false}}},
-			FaultCase{"FullDiskAtLastAnswer", {{".20.out", false}}},
+	testing::Values(FaultCase{"DirectoryAtFirstInput", {{".1.in", directory}}},
+			FaultCase{"DirectoryAtMiddleAnswer", {{".7.out", directory}}},
+			FaultCase{"DirectoryAtLastAnswer", {{".20.out", directory}}},
+			FaultCase{"FullDiskAtInput", {{".3.in", full_disk}}},
+			FaultCase{"FullDiskAtMiddleAnswer", {{".10.out", full_disk}}},
+			FaultCase{"FullDiskAtLastAnswer", {{".20.out", full_disk}}},
+			FaultCase{"RefusingTerminalAtInput", {{".3.in", terminal}}},
+			FaultCase{"RefusingTerminalAtLastAnswer", {{".20.out", terminal}}},
 			FaultCase{"SeveralFaults",
-				  {{".2.in", false}, {".2.out", true}, {".20.out", false}}}),
+				  {{".2.in", full_disk},
+				   {".2.out", directory},
+				   {".9.out", terminal},
+				   {".20.out", full_disk}}}),
 	case_name<FaultCase>);
 
 struct CloseFault {

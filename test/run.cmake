@@ -1,8 +1,9 @@
 # Runs the program given after "--" in an empty directory DIR, where FAULT,
-# if set, names a case file that a directory stands in the place of. Checks
-# that the program prints nothing but one line for FAULT on stderr, exits 0,
-# or 1 with a fault, and leaves each other case file holding its one line,
-# ended by CR LF as Windows' text mode writes it.
+# if set, names a case file in whose place BLOCK stands: a directory, or a
+# link to /dev/full, a disk that is always full. Checks that the program
+# prints nothing but one line for FAULT on stderr, exits 0, or 1 with a
+# fault, and leaves each other case file holding its one line, ended by
+# CR LF as Windows' text mode writes it.
 cmake_minimum_required(VERSION 3.25)
 
 set(cmd)
@@ -29,11 +30,19 @@ file(REMOVE_RECURSE ${DIR})
 file(MAKE_DIRECTORY ${DIR})
 set(status 0)
 set(want_err "")
-if(FAULT)
+if(BLOCK STREQUAL "directory")
   file(MAKE_DIRECTORY ${DIR}/${FAULT})
-  set(status 1)
   # Windows' reason for a file that cannot be created over a directory.
-  string(HEX "stepcases: ${FAULT}: Permission denied\r\n" want_err)
+  set(reason "Permission denied")
+elseif(BLOCK STREQUAL "full")
+  file(CREATE_LINK /dev/full ${DIR}/${FAULT} SYMBOLIC)
+  set(reason "No space left on device")
+elseif(FAULT)
+  message(FATAL_ERROR "BLOCK is ${BLOCK}, not directory or full")
+endif()
+if(FAULT)
+  set(status 1)
+  string(HEX "stepcases: ${FAULT}: ${reason}\r\n" want_err)
 endif()
 
 # Through files, and read back in hex: both execute_process's variables and
@@ -52,12 +61,14 @@ if(NOT err STREQUAL want_err)
   message(SEND_ERROR "stderr: ${err} in hex, want ${want_err}")
 endif()
 
-# Checks that case file `name` holds `line`, or is still the directory of
-# the fault.
+# Checks that case file `name` holds `line`, or is still what the fault
+# put there.
 function(expect name line)
   if(name STREQUAL FAULT)
-    if(NOT IS_DIRECTORY ${DIR}/${name})
+    if(BLOCK STREQUAL "directory" AND NOT IS_DIRECTORY ${DIR}/${name})
       message(SEND_ERROR "${name}: no longer a directory")
+    elseif(BLOCK STREQUAL "full" AND NOT IS_SYMLINK ${DIR}/${name})
+      message(SEND_ERROR "${name}: no longer a link")
     endif()
     return()
   endif()
