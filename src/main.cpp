@@ -1,6 +1,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <stdio.h> // fileno, which POSIX adds to the C header only
 
 #include "count.h"
 

@@ -72,7 +72,8 @@ extern "C" int fclose(FILE *stream)
 	return r;
 }
 
-extern "C" int dup(int fd) noexcept
+// As noexcept as the C library's own declaration: glibc's is, musl's not.
+extern "C" int dup(int fd) noexcept(noexcept(dup(0)))
 {
 	static auto *real = next<int (*)(int)>("dup");
 	if (listed("STEPCASES_FAIL_DUP", fd)) {

@@ -377,6 +377,9 @@ class ProgramCloseFaults : public Program, public testing::WithParamInterface<Cl
 
 TEST_P(ProgramCloseFaults, ReportsEachRefusedCloseAndWritesTheRest)
 {
+#ifndef STEPCASES_CLOSE_SHIM
+	GTEST_SKIP() << "the close shim needs LD_PRELOAD and /proc, which this system lacks";
+#else
 	std::string closes, dups, expected_err;
 	for (const CloseFault &fault : GetParam().faults) {
 		std::string &list = fault.dup ? dups : closes;
@@ -391,6 +394,7 @@ TEST_P(ProgramCloseFaults, ReportsEachRefusedCloseAndWritesTheRest)
 	EXPECT_EQ("", out_text);
 	EXPECT_EQ(expected_err, err_text);
 	expect_cases();
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(
