@@ -256,7 +256,7 @@ enum Block {
 
 struct Fault {
 	const char *file; // case file the fault stands at
-	Block block;
+	Block block;      // what stands there
 };
 
 struct FaultCase {
