@@ -14,7 +14,8 @@ void search(benchmark::State &state)
 {
 	const int target = static_cast<int>(state.range(0));
 	const long long want = oracle(target);
-	for (auto _ : state) {
+	// NOLINTNEXTLINE(readability-identifier-length,clang-analyzer-deadcode.DeadStores)
+	for (auto _ : state) { // the loop variable only counts the iterations
 		n = target;
 		S = 0;
 		f(0, 0, 0);

@@ -1,37 +1,41 @@
+#include <dirent.h>
+#include <errno.h> // EDQUOT, which POSIX adds
 #include <fcntl.h>
 #include <ftw.h>
+#include <signal.h> // sigprocmask and the rest of POSIX's signal calls
+#include <stdlib.h> // mkdtemp, putenv and the pseudo-terminal calls of POSIX
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <ios>
+#include <ostream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include "expected.h"
-
-extern "C" char **environ; // POSIX leaves its declaration to the program
 
 namespace {
 
 std::string slurp(const std::string &path)
 {
-	std::ifstream in(path, std::ios::binary);
-	std::ostringstream s;
-	s << in.rdbuf();
-	return s.str();
+	const std::ifstream file(path, std::ios::binary);
+	std::ostringstream text;
+	text << file.rdbuf();
+	return text.str();
 }
 
 std::string input_name(int k)
@@ -54,7 +58,8 @@ std::vector<std::pair<std::string, std::string>> case_files()
 	return files;
 }
 
-int remove_entry(const char *path, const struct stat *, int, struct FTW *)
+int remove_entry(const char *path, const struct stat * /*info*/, int /*type*/,
+		 struct FTW * /*walk*/)
 {
 	return std::remove(path);
 }
@@ -79,15 +84,77 @@ bool into_background(const char *tty, int hold)
 	mode.c_lflag |= TOSTOP;
 	if (tcsetattr(fd, TCSANOW, &mode) != 0)
 		return false;
-	const pid_t fg = fork();
-	if (fg == 0) {
-		char c = 0;
+	const pid_t holder = fork();
+	if (holder == 0) {
+		char byte = 0;
 		setpgid(0, 0);
-		while (read(hold, &c, 1) < 0 && errno == EINTR) {
+		while (read(hold, &byte, 1) < 0 && errno == EINTR) {
 		}
 		_exit(0);
 	}
-	return fg > 0 && setpgid(fg, fg) == 0 && tcsetpgrp(fd, fg) == 0 && close(fd) == 0;
+	return holder > 0 && setpgid(holder, holder) == 0 && tcsetpgrp(fd, holder) == 0 &&
+	       close(fd) == 0;
+}
+
+// A build tree of the program for another C library that runs here, such as
+// musl's, to test instead of the program built with the tests, or null.
+const char *other_build()
+{
+	return std::getenv("STEPCASES_BUILD");
+}
+
+// The program under test.
+std::string program()
+{
+	return other_build() != nullptr ? other_build() + std::string("/stepcases") : STEPCASES_EXE;
+}
+
+// The fault shim to preload into the program under test, or "" if there is
+// none for it.
+std::string fault_shim()
+{
+	if (other_build() != nullptr) {
+		const std::string shim =
+			other_build() + std::string("/test/libstepcases_fault_shim.so");
+		return access(shim.c_str(), R_OK) == 0 ? shim : "";
+	}
+#ifdef STEPCASES_FAULT_SHIM
+	return STEPCASES_FAULT_SHIM;
+#else
+	return "";
+#endif
+}
+
+// The text that the program's C library gives for errno `err`: that of
+// stepcases_strerror in the other build, if one is tested.
+std::string reason(int err)
+{
+	if (other_build() == nullptr)
+		return std::strerror(err);
+	const std::string exe = other_build() + std::string("/test/stepcases_strerror");
+	const std::string arg = std::to_string(err);
+	int out[2];
+	if (pipe(out) != 0)
+		return "(" + exe + " not run)";
+	std::fflush(nullptr);
+	const pid_t pid = fork();
+	if (pid == 0) {
+		if (dup2(out[1], 1) >= 0 && close(out[0]) == 0 && close(out[1]) == 0)
+			execl(exe.c_str(), exe.c_str(), arg.c_str(), static_cast<char *>(nullptr));
+		_exit(127);
+	}
+	close(out[1]);
+	std::string text;
+	char buf[256];
+	ssize_t got = 0;
+	while ((got = read(out[0], buf, sizeof buf)) > 0)
+		text.append(buf, static_cast<size_t>(got));
+	close(out[0]);
+	int status = 0;
+	if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+	    WEXITSTATUS(status) != 0 || text.find('\n') == std::string::npos)
+		return "(no text from " + exe + ")";
+	return text.substr(0, text.find('\n'));
 }
 
 template <class Case> std::string case_name(const testing::TestParamInfo<Case> &info)
@@ -114,38 +181,37 @@ protected:
 			nftw(root.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
 	}
 
-	// Runs the program with `args`, and `env` before its inherited
-	// environment, as `tty` and `closed_stdin` say; returns its exit
-	// status, or -1 if it did not exit normally.
+	// Runs the program with `args`, and the variables `env` (NAME=VALUE)
+	// added to its inherited environment, as `tty` and `closed_stdin` say;
+	// returns its exit status, or -1 if it did not exit normally.
 	int run(std::vector<std::string> args = {}, std::vector<std::string> env = {})
 	{
-		std::string out_path = root + "/stdout", err_path = root + "/stderr";
-		std::vector<char *> argv{const_cast<char *>(STEPCASES_EXE)};
-		for (auto &a : args)
-			argv.push_back(a.data());
+		const std::string out_path = root + "/stdout";
+		const std::string err_path = root + "/stderr";
+		std::string exe = program();
+		std::vector<char *> argv{exe.data()};
+		for (auto &arg : args)
+			argv.push_back(arg.data());
 		argv.push_back(nullptr);
-		std::vector<char *> envp;
-		for (auto &e : env)
-			envp.push_back(e.data());
-		for (char **e = environ; *e != nullptr; e++)
-			envp.push_back(*e);
-		envp.push_back(nullptr);
 
 		int hold[2];
 		if (pipe(hold) != 0)
 			return -1;
 		std::fflush(nullptr);
-		pid_t pid = fork();
+		const pid_t pid = fork();
 		if (pid == 0) {
-			int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-			int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+			const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+			const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 			if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
 			    close(out) != 0 || close(err) != 0 || close(hold[1]) != 0 ||
 			    (!tty.empty() && !into_background(tty.c_str(), hold[0])) ||
 			    close(hold[0]) != 0 || (closed_stdin && close(0) != 0) ||
 			    chdir(dir.c_str()) != 0)
 				_exit(126);
-			execve(argv[0], argv.data(), envp.data());
+			for (auto &var : env)
+				if (putenv(var.data()) != 0)
+					_exit(126);
+			execv(argv[0], argv.data());
 			_exit(127);
 		}
 		close(hold[0]);
@@ -167,12 +233,12 @@ protected:
 	std::vector<std::string> entries() const
 	{
 		std::vector<std::string> names;
-		if (DIR *d = opendir(dir.c_str())) {
-			while (const dirent *e = readdir(d))
-				if (std::strcmp(e->d_name, ".") != 0 &&
-				    std::strcmp(e->d_name, "..") != 0)
-					names.emplace_back(e->d_name);
-			closedir(d);
+		if (DIR *listing = opendir(dir.c_str())) {
+			while (const dirent *entry = readdir(listing))
+				if (std::strcmp(entry->d_name, ".") != 0 &&
+				    std::strcmp(entry->d_name, "..") != 0)
+					names.emplace_back(entry->d_name);
+			closedir(listing);
 		}
 		std::sort(names.begin(), names.end());
 		return names;
@@ -242,13 +308,13 @@ TEST_F(Program, WritesFortyFilesWithStandardInputClosed)
 	expect_cases();
 }
 
-void PrintTo(const ArgsCase &c, std::ostream *os)
+void PrintTo(const ArgsCase &param, std::ostream *os)
 {
-	*os << c.name;
+	*os << param.name;
 }
 
 // What stands at a case file's name.
-enum Block {
+enum Block : unsigned char {
 	directory, // a directory: the file cannot be created
 	full_disk, // a link to /dev/full: the write fails at the flush
 	terminal,  // a link to a terminal that refuses writes: the write fails inside printf
@@ -264,9 +330,9 @@ struct FaultCase {
 	std::vector<Fault> faults; // in the order the files are written
 };
 
-void PrintTo(const FaultCase &c, std::ostream *os)
+void PrintTo(const FaultCase &param, std::ostream *os)
 {
-	*os << c.name;
+	*os << param.name;
 }
 
 // A case file that cannot be created or written must be reported with the
@@ -320,8 +386,7 @@ TEST_P(ProgramFaults, ReportsEachFailedFileAndWritesTheRest)
 			err = EIO;
 			break;
 		}
-		expected_err +=
-			std::string("stepcases: ") + fault.file + ": " + std::strerror(err) + "\n";
+		expected_err += std::string("stepcases: ") + fault.file + ": " + reason(err) + "\n";
 		spoilt.emplace_back(fault.file);
 	}
 
@@ -330,10 +395,10 @@ TEST_P(ProgramFaults, ReportsEachFailedFileAndWritesTheRest)
 	EXPECT_EQ(expected_err, err_text);
 	expect_cases(spoilt);
 	for (const Fault &fault : GetParam().faults) {
-		struct stat st {};
-		ASSERT_EQ(0, lstat(path(fault.file).c_str(), &st)) << fault.file;
-		EXPECT_EQ(fault.block == directory, S_ISDIR(st.st_mode)) << fault.file;
-		EXPECT_EQ(fault.block != directory, S_ISLNK(st.st_mode)) << fault.file;
+		struct stat info {};
+		ASSERT_EQ(0, lstat(path(fault.file).c_str(), &info)) << fault.file;
+		EXPECT_EQ(fault.block == directory, S_ISDIR(info.st_mode)) << fault.file;
+		EXPECT_EQ(fault.block != directory, S_ISLNK(info.st_mode)) << fault.file;
 	}
 }
 
@@ -354,62 +419,125 @@ INSTANTIATE_TEST_SUITE_P(
 				   {".20.out", full_disk}}}),
 	case_name<FaultCase>);
 
-struct CloseFault {
-	const char *file; // case file the fault stands at
-	bool dup;         // no duplicate of its descriptor can be had, else its close fails
+// A call of the program's on a case file that the preloaded shim makes fail,
+// or succeed but leave errno set.
+struct Call {
+	const char *call; // printf, fflush, close (close(2) or fclose(3)) or dup
+	const char *file; // case file it is on
+	int err;          // errno it leaves; 0, failing, leaves errno as it was
+	bool fails = true;
 };
 
-struct CloseFaultCase {
+// A line the program must print on stderr: the file and the errno whose
+// text it gives, 0 for "write error".
+struct Report {
+	const char *file;
+	int err;
+};
+
+struct CallFaultCase {
 	const char *name;
-	std::vector<CloseFault> faults; // in the order the files are written
+	std::vector<Call> faults;
+	std::vector<Report> reports; // in the order the files are written
 };
 
-void PrintTo(const CloseFaultCase &c, std::ostream *os)
+void PrintTo(const CallFaultCase &param, std::ostream *os)
 {
-	*os << c.name;
+	*os << param.name;
 }
 
-// A case file whose close fails, as on a network filesystem that reports a
-// refused write only then, must be reported like any other failure. A shim
-// preloaded into the program makes the closes of the chosen files fail after
-// they have really closed, so even those files hold their lines.
-class ProgramCloseFaults : public Program, public testing::WithParamInterface<CloseFaultCase> {};
+// A case file on which a call fails, as on a network filesystem that refuses
+// a write only at the close, or in a C library whose printf or fflush fails
+// with no reason, must be reported with the first reason any call gave, and
+// a call that succeeds must not lend its errno to a later failure. The shim
+// fails the calls after they have done their work, so even those files hold
+// their lines.
+class ProgramCallFaults : public Program, public testing::WithParamInterface<CallFaultCase> {};
 
-TEST_P(ProgramCloseFaults, ReportsEachRefusedCloseAndWritesTheRest)
+TEST_P(ProgramCallFaults, ReportsEachFailedFileWithItsReason)
 {
-#ifndef STEPCASES_CLOSE_SHIM
-	GTEST_SKIP() << "the close shim needs LD_PRELOAD and /proc, which this system lacks";
-#else
-	std::string closes, dups, expected_err;
-	for (const CloseFault &fault : GetParam().faults) {
-		std::string &list = fault.dup ? dups : closes;
-		list += (list.empty() ? "" : ":") + std::string(fault.file);
-		expected_err += std::string("stepcases: ") + fault.file + ": " +
-				std::strerror(fault.dup ? EMFILE : EDQUOT) + "\n";
-	}
+	const std::string shim = fault_shim();
+	if (shim.empty())
+		GTEST_SKIP() << "no fault shim for this program: it needs LD_PRELOAD and /proc, "
+				"and a build for the program's C library";
+	std::string faults;
+	for (const Call &call : GetParam().faults)
+		faults += (faults.empty() ? "" : ",") +
+			  std::string(call.fails ? "fail " : "pass ") + call.call + " " +
+			  call.file + " " + std::to_string(call.err);
+	std::string expected_err;
+	for (const Report &report : GetParam().reports)
+		expected_err += std::string("stepcases: ") + report.file + ": " +
+				(report.err != 0 ? reason(report.err) : "write error") + "\n";
 
-	EXPECT_EQ(1, run({}, {"LD_PRELOAD=" STEPCASES_CLOSE_SHIM,
-			      "ASAN_OPTIONS=verify_asan_link_order=0",
-			      "STEPCASES_FAIL_CLOSE=" + closes, "STEPCASES_FAIL_DUP=" + dups}));
+	EXPECT_EQ(expected_err.empty() ? 0 : 1,
+		  run({}, {"LD_PRELOAD=" + shim, "ASAN_OPTIONS=verify_asan_link_order=0",
+			   "STEPCASES_FAULTS=" + faults}));
 	EXPECT_EQ("", out_text);
 	EXPECT_EQ(expected_err, err_text);
 	expect_cases();
-#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(
-	Files, ProgramCloseFaults,
-	testing::Values(CloseFaultCase{"RefusedAtInput", {{".3.in", false}}},
-			CloseFaultCase{"RefusedAtMiddleAnswer", {{".10.out", false}}},
-			CloseFaultCase{"RefusedAtLastAnswer", {{".20.out", false}}},
-			CloseFaultCase{"RefusedAtSeveral",
-				       {{".1.in", false},
-					{".7.out", false},
-					{".19.in", false},
-					{".20.out", false}}},
-			CloseFaultCase{"NoDuplicateAtInput", {{".5.in", true}}},
-			CloseFaultCase{"NoDuplicateAndRefused",
-				       {{".2.out", true}, {".12.in", false}, {".19.out", true}}}),
-	case_name<CloseFaultCase>);
+	Closes, ProgramCallFaults,
+	testing::Values(
+		CallFaultCase{"RefusedAtInput", {{"close", ".3.in", EDQUOT}}, {{".3.in", EDQUOT}}},
+		CallFaultCase{"RefusedAtMiddleAnswer",
+			      {{"close", ".10.out", EDQUOT}},
+			      {{".10.out", EDQUOT}}},
+		CallFaultCase{"RefusedAtLastAnswer",
+			      {{"close", ".20.out", EDQUOT}},
+			      {{".20.out", EDQUOT}}},
+		CallFaultCase{"RefusedAtSeveral",
+			      {{"close", ".1.in", EDQUOT},
+			       {"close", ".7.out", EDQUOT},
+			       {"close", ".19.in", EDQUOT},
+			       {"close", ".20.out", EDQUOT}},
+			      {{".1.in", EDQUOT},
+			       {".7.out", EDQUOT},
+			       {".19.in", EDQUOT},
+			       {".20.out", EDQUOT}}},
+		// EPERM is errno 1, a reason like any other.
+		CallFaultCase{
+			"RefusedWithPermission", {{"close", ".7.out", EPERM}}, {{".7.out", EPERM}}},
+		CallFaultCase{
+			"NoDuplicateAtInput", {{"dup", ".5.in", EMFILE}}, {{".5.in", EMFILE}}},
+		CallFaultCase{"NoDuplicateAndRefused",
+			      {{"dup", ".2.out", EMFILE},
+			       {"close", ".12.in", EDQUOT},
+			       {"dup", ".19.out", EMFILE}},
+			      {{".2.out", EMFILE}, {".12.in", EDQUOT}, {".19.out", EMFILE}}},
+		// The last file is closed by fclose, which needs no free descriptor.
+		CallFaultCase{"NoDuplicateAtLastAnswer", {{"dup", ".20.out", EMFILE}}, {}}),
+	case_name<CallFaultCase>);
+
+INSTANTIATE_TEST_SUITE_P(
+	Writes, ProgramCallFaults,
+	testing::Values(
+		// As musl and Windows' runtime fail a write: inside printf.
+		CallFaultCase{
+			"FailedInsidePrintf", {{"printf", ".5.in", ENOSPC}}, {{".5.in", ENOSPC}}},
+		CallFaultCase{"FailedInsidePrintfThenRefused",
+			      {{"printf", ".6.out", ENOSPC}, {"close", ".6.out", EDQUOT}},
+			      {{".6.out", ENOSPC}}},
+		CallFaultCase{"PrintfFailedWithNoReason", {{"printf", ".4.in", 0}}, {{".4.in", 0}}},
+		// errno left set by the close before, which succeeded, is no reason.
+		CallFaultCase{"PrintfFailedWithNoReasonAfterStaleErrno",
+			      {{"close", ".8.in", ENOMEM, false}, {"printf", ".8.out", 0}},
+			      {{".8.out", 0}}},
+		CallFaultCase{"FlushFailedWithNoReason",
+			      {{"printf", ".6.out", ENOMEM, false}, {"fflush", ".6.out", 0}},
+			      {{".6.out", 0}}},
+		CallFaultCase{"FlushFailedAtLastAnswer",
+			      {{"fflush", ".20.out", EIO}},
+			      {{".20.out", EIO}}},
+		// errno left set by a printf that succeeded is not the close's reason.
+		CallFaultCase{"PrintfLeftErrnoThenRefused",
+			      {{"printf", ".9.in", ENOMEM, false}, {"close", ".9.in", EDQUOT}},
+			      {{".9.in", EDQUOT}}},
+		CallFaultCase{"PrintfLeftErrnoAtLastAnswerThenRefused",
+			      {{"printf", ".20.out", ENOMEM, false}, {"close", ".20.out", EDQUOT}},
+			      {{".20.out", EDQUOT}}}),
+	case_name<CallFaultCase>);
 
 } // namespace
