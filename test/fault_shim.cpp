@@ -75,8 +75,9 @@ Fault look_up(const char *call, int fd, int *before)
 	return fault;
 }
 
-// After a call that succeeded, sets errno as `fault` says, `before` being
-// errno as the call found it; returns whether the call is to fail.
+// Once the real call has succeeded, or in place of a dup that is to fail,
+// sets errno as `fault` says, `before` being errno as the call found it;
+// returns whether the call is to fail.
 bool strike(const Fault &fault, int before)
 {
 	if (!fault.listed)
