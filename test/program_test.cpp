@@ -424,7 +424,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct Call {
 	const char *call; // printf, fflush, close (close(2) or fclose(3)) or dup
 	const char *file; // case file it is on
-	int err;          // errno it leaves; 0, failing, leaves errno as it was
+	int err;          // errno it leaves; 0 makes a failing call leave errno as it was
 	bool fails = true;
 };
 
