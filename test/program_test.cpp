@@ -419,17 +419,29 @@ INSTANTIATE_TEST_SUITE_P(
 				   {".20.out", full_disk}}}),
 	case_name<FaultCase>);
 
+// What the preloaded shim makes of a call.
+enum Outcome : unsigned char {
+	fail, // the call fails
+	pass, // the call succeeds, but leaves errno set
+};
+
+// The errno of a call that fails without setting errno: it stays as it was.
+constexpr int no_errno = 0;
+
 // A call of the program's on a case file that the preloaded shim makes fail,
 // or succeed but leave errno set.
 struct Call {
 	const char *call; // printf, fflush, close (close(2) or fclose(3)) or dup
 	const char *file; // case file it is on
-	int err;          // errno it leaves; 0 makes a failing call leave errno as it was
-	bool fails = true;
+	int err;          // errno it leaves, or no_errno
+	Outcome outcome = fail;
 };
 
+// The errno of a report that gives no reason but "write error".
+constexpr int write_error = 0;
+
 // A line the program must print on stderr: the file and the errno whose
-// text it gives, 0 for "write error".
+// text it gives, or write_error.
 struct Report {
 	const char *file;
 	int err;
@@ -463,12 +475,13 @@ TEST_P(ProgramCallFaults, ReportsEachFailedFileWithItsReason)
 	std::string faults;
 	for (const Call &call : GetParam().faults)
 		faults += (faults.empty() ? "" : ",") +
-			  std::string(call.fails ? "fail " : "pass ") + call.call + " " +
+			  std::string(call.outcome == fail ? "fail " : "pass ") + call.call + " " +
 			  call.file + " " + std::to_string(call.err);
 	std::string expected_err;
 	for (const Report &report : GetParam().reports)
 		expected_err += std::string("stepcases: ") + report.file + ": " +
-				(report.err != 0 ? reason(report.err) : "write error") + "\n";
+				(report.err != write_error ? reason(report.err) : "write error") +
+				"\n";
 
 	EXPECT_EQ(expected_err.empty() ? 0 : 1,
 		  run({}, {"LD_PRELOAD=" + shim, "ASAN_OPTIONS=verify_asan_link_order=0",
@@ -520,23 +533,25 @@ INSTANTIATE_TEST_SUITE_P(
 		CallFaultCase{"FailedInsidePrintfThenRefused",
 			      {{"printf", ".6.out", ENOSPC}, {"close", ".6.out", EDQUOT}},
 			      {{".6.out", ENOSPC}}},
-		CallFaultCase{"PrintfFailedWithNoReason", {{"printf", ".4.in", 0}}, {{".4.in", 0}}},
+		CallFaultCase{"PrintfFailedWithNoReason",
+			      {{"printf", ".4.in", no_errno}},
+			      {{".4.in", write_error}}},
 		// errno left set by the close before, which succeeded, is no reason.
 		CallFaultCase{"PrintfFailedWithNoReasonAfterStaleErrno",
-			      {{"close", ".8.in", ENOMEM, false}, {"printf", ".8.out", 0}},
-			      {{".8.out", 0}}},
+			      {{"close", ".8.in", ENOMEM, pass}, {"printf", ".8.out", no_errno}},
+			      {{".8.out", write_error}}},
 		CallFaultCase{"FlushFailedWithNoReason",
-			      {{"printf", ".6.out", ENOMEM, false}, {"fflush", ".6.out", 0}},
-			      {{".6.out", 0}}},
+			      {{"printf", ".6.out", ENOMEM, pass}, {"fflush", ".6.out", no_errno}},
+			      {{".6.out", write_error}}},
 		CallFaultCase{"FlushFailedAtLastAnswer",
 			      {{"fflush", ".20.out", EIO}},
 			      {{".20.out", EIO}}},
 		// errno left set by a printf that succeeded is not the close's reason.
 		CallFaultCase{"PrintfLeftErrnoThenRefused",
-			      {{"printf", ".9.in", ENOMEM, false}, {"close", ".9.in", EDQUOT}},
+			      {{"printf", ".9.in", ENOMEM, pass}, {"close", ".9.in", EDQUOT}},
 			      {{".9.in", EDQUOT}}},
 		CallFaultCase{"PrintfLeftErrnoAtLastAnswerThenRefused",
-			      {{"printf", ".20.out", ENOMEM, false}, {"close", ".20.out", EDQUOT}},
+			      {{"printf", ".20.out", ENOMEM, pass}, {"close", ".20.out", EDQUOT}},
 			      {{".20.out", EDQUOT}}}),
 	case_name<CallFaultCase>);
 
