@@ -12,6 +12,11 @@ list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES ZIG_TARGET)
 
 find_program(ZIG zig REQUIRED)
 set(CMAKE_CXX_COMPILER ${ZIG} c++ -target ${ZIG_TARGET})
+# Static libraries through Zig's own ar and ranlib, which write the index
+# each system's linker reads; the host's GNU ar cannot index Mach-O objects.
+set(CMAKE_CXX_ARCHIVE_CREATE "\"${ZIG}\" ar qc <TARGET> <LINK_FLAGS> <OBJECTS>")
+set(CMAKE_CXX_ARCHIVE_APPEND "\"${ZIG}\" ar q <TARGET> <LINK_FLAGS> <OBJECTS>")
+set(CMAKE_CXX_ARCHIVE_FINISH "\"${ZIG}\" ranlib <TARGET>")
 
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
