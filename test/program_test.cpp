@@ -416,7 +416,14 @@ INSTANTIATE_TEST_SUITE_P(
 				  {{".2.in", full_disk},
 				   {".2.out", directory},
 				   {".9.out", terminal},
-				   {".20.out", full_disk}}}),
+				   {".20.out", full_disk}}},
+			// The same mix with no /dev/full, so that it runs where
+			// there is none.
+			FaultCase{"SeveralFaultsWithoutFullDisk",
+				  {{".1.in", directory},
+				   {".2.out", directory},
+				   {".9.out", terminal},
+				   {".20.out", directory}}}),
 	case_name<FaultCase>);
 
 // What the preloaded shim makes of a call.
