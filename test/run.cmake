@@ -4,7 +4,7 @@
 # prints nothing but one line for FAULT on stderr, exits 0, or 1 with a
 # fault, and leaves each other case file holding its one line, ended by
 # CR LF as Windows' text mode writes it.
-cmake_minimum_required(VERSION 3.25)
+cmake_minimum_required(VERSION 3.18...3.31)
 
 set(cmd)
 set(after_dashes FALSE)
