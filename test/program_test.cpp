@@ -395,7 +395,7 @@ TEST_P(ProgramFaults, ReportsEachFailedFileAndWritesTheRest)
 	EXPECT_EQ(expected_err, err_text);
 	expect_cases(spoilt);
 	for (const Fault &fault : GetParam().faults) {
-		struct stat info {};
+		struct stat info{};
 		ASSERT_EQ(0, lstat(path(fault.file).c_str(), &info)) << fault.file;
 		EXPECT_EQ(fault.block == directory, S_ISDIR(info.st_mode)) << fault.file;
 		EXPECT_EQ(fault.block != directory, S_ISLNK(info.st_mode)) << fault.file;
