@@ -1,4 +1,4 @@
-#include <string>
+#include <cstdio>
 
 #include <benchmark/benchmark.h>
 
@@ -23,9 +23,11 @@ void search(benchmark::State &state)
 	}
 	if (S != want) {
 		miscounted = true;
-		state.SkipWithError(
-			("counted " + std::to_string(S) + ", want " + std::to_string(want))
-				.c_str());
+		// A C string, which Benchmark 1.7 takes and 1.8 on turn into the
+		// std::string they take.
+		char why[64];
+		std::snprintf(why, sizeof why, "counted %lld, want %lld", S, want);
+		state.SkipWithError(why);
 		return;
 	}
 	state.SetItemsProcessed(state.iterations() * want);
