@@ -101,7 +101,6 @@ extern "C" int printf(const char *format, ...)
 	const Fault fault = look_up("printf", fileno(stdout), &before);
 	va_list args;
 	va_start(args, format);
-	// NOLINTNEXTLINE(clang-analyzer-valist.Uninitialized): clang-tidy 14 misses va_start
 	const int r = std::vprintf(format, args);
 	va_end(args);
 	if (r < 0 || !strike(fault, before))
