@@ -11,6 +11,7 @@
 #define dup _dup
 #define fileno _fileno
 #else
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -71,12 +72,35 @@ static int shut(casefile *cur, bool last)
 	return 0;
 }
 
+// Puts the null device at standard output's descriptor where that is
+// closed: at start, if the program was started so, and on musl after a
+// failed reopen. A reopen that cannot open its file closes that descriptor,
+// and the close of a closed one would replace the open's errno by EBADF.
+// ISO C leaves standard output indeterminate after a failed reopen; the
+// program relies on what glibc and musl leave, a stream that reopens, with
+// no descriptor (glibc) or its closed descriptor 1 (musl). Windows' runtime
+// closes the old file before it opens the new one, and needs nothing.
+static void hold()
+{
+#ifndef _WIN32
+	const int fd = fileno(stdout);
+	if (fd < 0 || fcntl(fd, F_GETFD) != -1)
+		return;
+	const int null = open("/dev/null", O_WRONLY);
+	if (null >= 0 && null != fd) {
+		dup2(null, fd);
+		close(null);
+	}
+#endif
+}
+
 // Ends cur, if open, and reopens standard output onto `name`, which cur
 // then stands for; its name is null if it cannot be opened.
 static int reopen(casefile *cur, const char *name)
 {
 	int rc = cur->name != nullptr ? shut(cur, false) : 0;
 	*cur = {name, 0};
+	hold();
 	if (std::freopen(name, "w", stdout) == nullptr) {
 		rc = fail(cur);
 		cur->name = nullptr;

@@ -4,12 +4,12 @@
 // lists the faults, separated by commas, each as
 //	fail CALL FILE ERRNO	the call fails with errno ERRNO (0: as it was)
 //	pass CALL FILE ERRNO	the call succeeds but leaves errno ERRNO
-// where CALL is printf, fflush, close (close(2) or fclose(3)) or dup, and
-// FILE the base name of the file that the call is on. A failing printf or
-// fflush writes all the same, and a failing close closes, so every file
-// still gets its line; a failed printf or fflush leaves the stream in error,
-// as ferror tells, until it is reopened or closed. A failing dup makes no
-// descriptor.
+// where CALL is printf (glibc's fortified __printf_chk too), fflush, close
+// (close(2) or fclose(3)) or dup, and FILE the base name of the file that
+// the call is on. A failing printf or fflush writes all the same, and a
+// failing close closes, so every file still gets its line; a failed printf
+// or fflush leaves the stream in error, as ferror tells, until it is
+// reopened or closed. A failing dup makes no descriptor.
 
 #include <dlfcn.h>
 #include <stdio.h> // fileno, which POSIX adds
@@ -93,20 +93,40 @@ template <class Fn> Fn next(const char *name)
 	return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
 }
 
-} // namespace
-
-extern "C" int printf(const char *format, ...)
+// printf, which writes all the same, failing as listed.
+int print(const char *format, va_list args)
 {
 	int before = 0;
 	const Fault fault = look_up("printf", fileno(stdout), &before);
-	va_list args;
-	va_start(args, format);
 	const int r = std::vprintf(format, args);
-	va_end(args);
 	if (r < 0 || !strike(fault, before))
 		return r;
 	spoilt = stdout;
 	return -1;
+}
+
+} // namespace
+
+extern "C" int printf(const char *format, ...)
+{
+	va_list args;
+	va_start(args, format);
+	const int r = print(format, args);
+	va_end(args);
+	return r;
+}
+
+// The printf that glibc's headers call instead where the program is built
+// with _FORTIFY_SOURCE, as Ubuntu's compiler and distributions' packages
+// build it when optimising.
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp): glibc's name
+extern "C" int __printf_chk(int /*flag*/, const char *format, ...)
+{
+	va_list args;
+	va_start(args, format);
+	const int r = print(format, args);
+	va_end(args);
+	return r;
 }
 
 extern "C" int fflush(FILE *stream)

@@ -182,7 +182,7 @@ protected:
 	}
 
 	// Runs the program with `args`, and the variables `env` (NAME=VALUE)
-	// added to its inherited environment, as `tty` and `closed_stdin` say;
+	// added to its inherited environment, as `tty` and `closed` say;
 	// returns its exit status, or -1 if it did not exit normally.
 	int run(std::vector<std::string> args = {}, std::vector<std::string> env = {})
 	{
@@ -205,9 +205,11 @@ protected:
 			if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
 			    close(out) != 0 || close(err) != 0 || close(hold[1]) != 0 ||
 			    (!tty.empty() && !into_background(tty.c_str(), hold[0])) ||
-			    close(hold[0]) != 0 || (closed_stdin && close(0) != 0) ||
-			    chdir(dir.c_str()) != 0)
+			    close(hold[0]) != 0 || chdir(dir.c_str()) != 0)
 				_exit(126);
+			for (const int fd : closed)
+				if (close(fd) != 0)
+					_exit(126);
 			for (auto &var : env)
 				if (putenv(var.data()) != 0)
 					_exit(126);
@@ -260,8 +262,8 @@ protected:
 	}
 
 	std::string root, dir;
-	std::string tty;           // a terminal to run on as a background job, if any
-	bool closed_stdin = false; // whether to start with standard input closed
+	std::string tty;         // a terminal to run on as a background job, if any
+	std::vector<int> closed; // standard descriptors to start with closed
 	std::string out_text, err_text;
 };
 
@@ -297,21 +299,42 @@ TEST_F(Program, RerunOverwritesStaleLongerFiles)
 	expect_cases();
 }
 
-// Each file's close is checked on a duplicate of its descriptor; with
-// standard input closed that duplicate is descriptor 0, no failure.
-TEST_F(Program, WritesFortyFilesWithStandardInputClosed)
+void PrintTo(const ArgsCase &param, std::ostream *os)
 {
-	closed_stdin = true;
+	*os << param.name;
+}
+
+struct ClosedCase {
+	const char *name;
+	std::vector<int> closed; // standard descriptors closed at start
+};
+
+void PrintTo(const ClosedCase &param, std::ostream *os)
+{
+	*os << param.name;
+}
+
+// Started with standard descriptors closed, the program writes the same
+// files. Each file's close is checked on a duplicate of its descriptor,
+// which is then the lowest one closed, and with standard output closed the
+// first file takes its place.
+class ProgramClosedStreams : public Program, public testing::WithParamInterface<ClosedCase> {};
+
+TEST_P(ProgramClosedStreams, WritesFortyFiles)
+{
+	closed = GetParam().closed;
 	EXPECT_EQ(0, run());
 	EXPECT_EQ("", out_text);
 	EXPECT_EQ("", err_text);
 	expect_cases();
 }
 
-void PrintTo(const ArgsCase &param, std::ostream *os)
-{
-	*os << param.name;
-}
+INSTANTIATE_TEST_SUITE_P(Descriptors, ProgramClosedStreams,
+			 testing::Values(ClosedCase{"StandardInput", {0}},
+					 ClosedCase{"StandardOutput", {1}},
+					 ClosedCase{"StandardError", {2}},
+					 ClosedCase{"AllThree", {0, 1, 2}}),
+			 case_name<ClosedCase>);
 
 // What stands at a case file's name.
 enum Block : unsigned char {
@@ -321,14 +344,24 @@ enum Block : unsigned char {
 };
 
 struct Fault {
-	const char *file; // case file the fault stands at
+	std::string file; // case file the fault stands at
 	Block block;      // what stands there
 };
 
 struct FaultCase {
 	const char *name;
 	std::vector<Fault> faults; // in the order the files are written
+	std::vector<int> closed{}; // standard descriptors closed at start
 };
+
+// A directory at each of the forty case files, as where none can be created.
+std::vector<Fault> directory_everywhere()
+{
+	std::vector<Fault> faults;
+	for (const auto &entry : case_files())
+		faults.push_back({entry.first, directory});
+	return faults;
+}
 
 void PrintTo(const FaultCase &param, std::ostream *os)
 {
@@ -386,9 +419,12 @@ TEST_P(ProgramFaults, ReportsEachFailedFileAndWritesTheRest)
 			err = EIO;
 			break;
 		}
-		expected_err += std::string("stepcases: ") + fault.file + ": " + reason(err) + "\n";
+		expected_err += "stepcases: " + fault.file + ": " + reason(err) + "\n";
 		spoilt.emplace_back(fault.file);
 	}
+	closed = GetParam().closed;
+	if (std::find(closed.begin(), closed.end(), 2) != closed.end())
+		expected_err.clear();
 
 	EXPECT_EQ(1, run());
 	EXPECT_EQ("", out_text);
@@ -404,26 +440,57 @@ TEST_P(ProgramFaults, ReportsEachFailedFileAndWritesTheRest)
 
 INSTANTIATE_TEST_SUITE_P(
 	Files, ProgramFaults,
-	testing::Values(FaultCase{"DirectoryAtFirstInput", {{".1.in", directory}}},
-			FaultCase{"DirectoryAtMiddleAnswer", {{".7.out", directory}}},
-			FaultCase{"DirectoryAtLastAnswer", {{".20.out", directory}}},
-			FaultCase{"FullDiskAtInput", {{".3.in", full_disk}}},
-			FaultCase{"FullDiskAtMiddleAnswer", {{".10.out", full_disk}}},
-			FaultCase{"FullDiskAtLastAnswer", {{".20.out", full_disk}}},
-			FaultCase{"RefusingTerminalAtInput", {{".3.in", terminal}}},
-			FaultCase{"RefusingTerminalAtLastAnswer", {{".20.out", terminal}}},
-			FaultCase{"SeveralFaults",
-				  {{".2.in", full_disk},
-				   {".2.out", directory},
-				   {".9.out", terminal},
-				   {".20.out", full_disk}}},
-			// The same mix with no /dev/full, so that it runs where
-			// there is none.
-			FaultCase{"SeveralFaultsWithoutFullDisk",
-				  {{".1.in", directory},
-				   {".2.out", directory},
-				   {".9.out", terminal},
-				   {".20.out", directory}}}),
+	testing::Values(
+		FaultCase{"DirectoryAtFirstInput", {{".1.in", directory}}},
+		FaultCase{"DirectoryAtMiddleAnswer", {{".7.out", directory}}},
+		FaultCase{"DirectoryAtLastAnswer", {{".20.out", directory}}},
+		FaultCase{"FullDiskAtInput", {{".3.in", full_disk}}},
+		FaultCase{"FullDiskAtMiddleAnswer", {{".10.out", full_disk}}},
+		FaultCase{"FullDiskAtLastAnswer", {{".20.out", full_disk}}},
+		FaultCase{"RefusingTerminalAtInput", {{".3.in", terminal}}},
+		FaultCase{"RefusingTerminalAtLastAnswer", {{".20.out", terminal}}},
+		FaultCase{"SeveralFaults",
+			  {{".2.in", full_disk},
+			   {".2.out", directory},
+			   {".9.out", terminal},
+			   {".20.out", full_disk}}},
+		// The same mix with no /dev/full, so that it runs where
+		// there is none.
+		FaultCase{"SeveralFaultsWithoutFullDisk",
+			  {{".1.in", directory},
+			   {".2.out", directory},
+			   {".9.out", terminal},
+			   {".20.out", directory}}},
+		// After a failed reopen standard output is left closed,
+		// which the next reopen must not report for its own file.
+		FaultCase{"DirectoriesAtBothFilesOfACase",
+			  {{".6.in", directory}, {".6.out", directory}}},
+		FaultCase{"DirectoriesAtLastPair", {{".20.in", directory}, {".20.out", directory}}},
+		FaultCase{"DirectoryAtEveryFile", directory_everywhere()},
+		// Started with standard output closed, the first reopen
+		// finds no descriptor to close.
+		FaultCase{"DirectoryAtFirstInputWithStandardOutputClosed",
+			  {{".1.in", directory}},
+			  {1}},
+		FaultCase{"SeveralFaultsWithStandardOutputClosed",
+			  {{".1.in", directory},
+			   {".1.out", directory},
+			   {".4.in", full_disk},
+			   {".9.out", terminal},
+			   {".20.out", directory}},
+			  {1}},
+		// With standard error closed too the reports are lost, and
+		// none may land in a case file that took its descriptor.
+		FaultCase{"SeveralFaultsWithAllStandardStreamsClosed",
+			  {{".1.in", directory},
+			   {".2.out", full_disk},
+			   {".9.out", terminal},
+			   {".19.in", directory},
+			   {".20.out", directory}},
+			  {0, 1, 2}},
+		FaultCase{"SeveralFaultsWithStandardErrorClosed",
+			  {{".1.in", directory}, {".1.out", full_disk}, {".20.out", directory}},
+			  {2}}),
 	case_name<FaultCase>);
 
 // What the preloaded shim makes of a call.
@@ -458,6 +525,7 @@ struct CallFaultCase {
 	const char *name;
 	std::vector<Call> faults;
 	std::vector<Report> reports; // in the order the files are written
+	std::vector<int> closed{};   // standard descriptors closed at start
 };
 
 void PrintTo(const CallFaultCase &param, std::ostream *os)
@@ -489,6 +557,7 @@ TEST_P(ProgramCallFaults, ReportsEachFailedFileWithItsReason)
 		expected_err += std::string("stepcases: ") + report.file + ": " +
 				(report.err != write_error ? reason(report.err) : "write error") +
 				"\n";
+	closed = GetParam().closed;
 
 	EXPECT_EQ(expected_err.empty() ? 0 : 1,
 		  run({}, {"LD_PRELOAD=" + shim, "ASAN_OPTIONS=verify_asan_link_order=0",
@@ -528,7 +597,13 @@ INSTANTIATE_TEST_SUITE_P(
 			       {"dup", ".19.out", EMFILE}},
 			      {{".2.out", EMFILE}, {".12.in", EDQUOT}, {".19.out", EMFILE}}},
 		// The last file is closed by fclose, which needs no free descriptor.
-		CallFaultCase{"NoDuplicateAtLastAnswer", {{"dup", ".20.out", EMFILE}}, {}}),
+		CallFaultCase{"NoDuplicateAtLastAnswer", {{"dup", ".20.out", EMFILE}}, {}},
+		CallFaultCase{"RefusedAtSeveralWithStandardStreamsClosed",
+			      {{"close", ".1.in", EDQUOT},
+			       {"dup", ".7.out", EMFILE},
+			       {"close", ".20.out", EDQUOT}},
+			      {{".1.in", EDQUOT}, {".7.out", EMFILE}, {".20.out", EDQUOT}},
+			      {0, 1}}),
 	case_name<CallFaultCase>);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -553,6 +628,10 @@ INSTANTIATE_TEST_SUITE_P(
 		CallFaultCase{"FlushFailedAtLastAnswer",
 			      {{"fflush", ".20.out", EIO}},
 			      {{".20.out", EIO}}},
+		CallFaultCase{"FailedInsidePrintfWithStandardOutputClosed",
+			      {{"printf", ".1.in", ENOSPC}, {"fflush", ".13.out", EIO}},
+			      {{".1.in", ENOSPC}, {".13.out", EIO}},
+			      {1}},
 		// errno left set by a printf that succeeded is not the close's reason.
 		CallFaultCase{"PrintfLeftErrnoThenRefused",
 			      {{"printf", ".9.in", ENOMEM, pass}, {"close", ".9.in", EDQUOT}},
