@@ -2,6 +2,7 @@
 #include <errno.h> // EDQUOT, which POSIX adds
 #include <fcntl.h>
 #include <ftw.h>
+#include <grp.h>    // setgroups, which Linux and the BSDs add
 #include <signal.h> // sigprocmask and the rest of POSIX's signal calls
 #include <stdlib.h> // mkdtemp, putenv and the pseudo-terminal calls of POSIX
 #include <sys/ioctl.h>
@@ -157,6 +158,9 @@ std::string reason(int err)
 	return text.substr(0, text.find('\n'));
 }
 
+// The user id that a test run as root drops to: nobody's on Linux.
+constexpr uid_t nobody = 65534;
+
 template <class Case> std::string case_name(const testing::TestParamInfo<Case> &info)
 {
 	return info.param.name;
@@ -177,19 +181,22 @@ protected:
 
 	void TearDown() override
 	{
-		if (!root.empty())
+		if (!root.empty()) {
+			chmod(dir.c_str(), 0755);
 			nftw(root.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+		}
 	}
 
 	// Runs the program with `args`, and the variables `env` (NAME=VALUE)
-	// added to its inherited environment, as `tty` and `closed` say;
-	// returns its exit status, or -1 if it did not exit normally.
+	// added to its inherited environment, as `tty`, `closed`, `exe` and
+	// `unprivileged` say; returns its exit status, or -1 if it did not exit
+	// normally.
 	int run(std::vector<std::string> args = {}, std::vector<std::string> env = {})
 	{
 		const std::string out_path = root + "/stdout";
 		const std::string err_path = root + "/stderr";
-		std::string exe = program();
-		std::vector<char *> argv{exe.data()};
+		std::string file = exe.empty() ? program() : exe;
+		std::vector<char *> argv{file.data()};
 		for (auto &arg : args)
 			argv.push_back(arg.data());
 		argv.push_back(nullptr);
@@ -205,7 +212,11 @@ protected:
 			if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
 			    close(out) != 0 || close(err) != 0 || close(hold[1]) != 0 ||
 			    (!tty.empty() && !into_background(tty.c_str(), hold[0])) ||
-			    close(hold[0]) != 0 || chdir(dir.c_str()) != 0)
+			    close(hold[0]) != 0 ||
+			    (unprivileged && geteuid() == 0 &&
+			     (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 ||
+			      setuid(nobody) != 0)) ||
+			    chdir(dir.c_str()) != 0)
 				_exit(126);
 			for (const int fd : closed)
 				if (close(fd) != 0)
@@ -262,8 +273,10 @@ protected:
 	}
 
 	std::string root, dir;
-	std::string tty;         // a terminal to run on as a background job, if any
-	std::vector<int> closed; // standard descriptors to start with closed
+	std::string tty;           // a terminal to run on as a background job, if any
+	std::vector<int> closed;   // standard descriptors to start with closed
+	std::string exe;           // the program to run, if not program()
+	bool unprivileged = false; // whether to run as nobody, if root
 	std::string out_text, err_text;
 };
 
@@ -492,6 +505,32 @@ INSTANTIATE_TEST_SUITE_P(
 			  {{".1.in", directory}, {".1.out", full_disk}, {".20.out", directory}},
 			  {2}}),
 	case_name<FaultCase>);
+
+// In a directory that it may not write to, each file fails with its own
+// reason, whatever failed before it. Run as root, whom no permission stops,
+// the program runs as nobody, from a copy that nobody can reach.
+TEST_F(Program, ReportsEveryFileInReadOnlyDirectory)
+{
+	exe = root + "/stepcases";
+	{
+		const std::ifstream from(program(), std::ios::binary);
+		std::ofstream to(exe, std::ios::binary);
+		to << from.rdbuf();
+		ASSERT_TRUE(to.flush().good()) << "could not copy " << program();
+	}
+	ASSERT_EQ(0, chmod(exe.c_str(), 0755)) << std::strerror(errno);
+	ASSERT_EQ(0, chmod(root.c_str(), 0755)) << std::strerror(errno);
+	ASSERT_EQ(0, chmod(dir.c_str(), 0555)) << std::strerror(errno);
+	unprivileged = true;
+	std::string expected_err;
+	for (const auto &entry : case_files())
+		expected_err += "stepcases: " + entry.first + ": " + reason(EACCES) + "\n";
+
+	EXPECT_EQ(1, run());
+	EXPECT_EQ("", out_text);
+	EXPECT_EQ(expected_err, err_text);
+	EXPECT_EQ(std::vector<std::string>{}, entries());
+}
 
 // What the preloaded shim makes of a call.
 enum Outcome : unsigned char {
