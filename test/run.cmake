@@ -1,9 +1,10 @@
 # Runs the program given after "--" in an empty directory DIR, where FAULT,
-# if set, names a case file in whose place BLOCK stands: a directory, or a
-# link to /dev/full, a disk that is always full. Checks that the program
-# prints nothing but one line for FAULT on stderr, exits 0, or 1 with a
-# fault, and leaves each other case file holding its one line, ended by
-# CR LF as Windows' text mode writes it.
+# if set, names case files, separated by commas in the order they are
+# written, in whose place BLOCK stands: a directory, or a link to /dev/full,
+# a disk that is always full. Checks that the program prints nothing but a
+# line for each of them on stderr, exits 0, or 1 with a fault, and leaves
+# each other case file holding its one line, ended by CR LF as Windows' text
+# mode writes it.
 cmake_minimum_required(VERSION 3.18...3.31)
 
 set(cmd)
@@ -30,20 +31,25 @@ file(REMOVE_RECURSE ${DIR})
 file(MAKE_DIRECTORY ${DIR})
 set(status 0)
 set(want_err "")
+string(REPLACE "," ";" faults "${FAULT}")
 if(BLOCK STREQUAL "directory")
-  file(MAKE_DIRECTORY ${DIR}/${FAULT})
   # Windows' reason for a file that cannot be created over a directory.
   set(reason "Permission denied")
 elseif(BLOCK STREQUAL "full")
-  file(CREATE_LINK /dev/full ${DIR}/${FAULT} SYMBOLIC)
   set(reason "No space left on device")
 elseif(FAULT)
   message(FATAL_ERROR "BLOCK is ${BLOCK}, not directory or full")
 endif()
-if(FAULT)
+foreach(fault IN LISTS faults)
+  if(BLOCK STREQUAL "directory")
+    file(MAKE_DIRECTORY ${DIR}/${fault})
+  else()
+    file(CREATE_LINK /dev/full ${DIR}/${fault} SYMBOLIC)
+  endif()
   set(status 1)
-  string(HEX "stepcases: ${FAULT}: ${reason}\r\n" want_err)
-endif()
+  string(HEX "stepcases: ${fault}: ${reason}\r\n" line)
+  string(APPEND want_err "${line}")
+endforeach()
 
 # Through files, and read back in hex: both execute_process's variables and
 # a plain file(READ) would turn CR LF into LF.
@@ -64,7 +70,7 @@ endif()
 # Checks that case file `name` holds `line`, or is still what the fault
 # put there.
 function(expect name line)
-  if(name STREQUAL FAULT)
+  if(name IN_LIST faults)
     if(BLOCK STREQUAL "directory" AND NOT IS_DIRECTORY ${DIR}/${name})
       message(SEND_ERROR "${name}: no longer a directory")
     elseif(BLOCK STREQUAL "full" AND NOT IS_SYMLINK ${DIR}/${name})
