@@ -238,6 +238,13 @@ protected:
 		return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 	}
 
+	// Whether the run starts with standard error closed, where its reports
+	// are lost.
+	bool stderr_closed() const
+	{
+		return std::find(closed.begin(), closed.end(), 2) != closed.end();
+	}
+
 	std::string path(const std::string &name) const
 	{
 		return dir + "/" + name;
@@ -436,7 +443,7 @@ TEST_P(ProgramFaults, ReportsEachFailedFileAndWritesTheRest)
 		spoilt.emplace_back(fault.file);
 	}
 	closed = GetParam().closed;
-	if (std::find(closed.begin(), closed.end(), 2) != closed.end())
+	if (stderr_closed())
 		expected_err.clear();
 
 	EXPECT_EQ(1, run());
@@ -597,10 +604,12 @@ TEST_P(ProgramCallFaults, ReportsEachFailedFileWithItsReason)
 				(report.err != write_error ? reason(report.err) : "write error") +
 				"\n";
 	closed = GetParam().closed;
+	const int status = expected_err.empty() ? 0 : 1;
+	if (stderr_closed())
+		expected_err.clear();
 
-	EXPECT_EQ(expected_err.empty() ? 0 : 1,
-		  run({}, {"LD_PRELOAD=" + shim, "ASAN_OPTIONS=verify_asan_link_order=0",
-			   "STEPCASES_FAULTS=" + faults}));
+	EXPECT_EQ(status, run({}, {"LD_PRELOAD=" + shim, "ASAN_OPTIONS=verify_asan_link_order=0",
+				   "STEPCASES_FAULTS=" + faults}));
 	EXPECT_EQ("", out_text);
 	EXPECT_EQ(expected_err, err_text);
 	expect_cases();
@@ -642,7 +651,11 @@ INSTANTIATE_TEST_SUITE_P(
 			       {"dup", ".7.out", EMFILE},
 			       {"close", ".20.out", EDQUOT}},
 			      {{".1.in", EDQUOT}, {".7.out", EMFILE}, {".20.out", EDQUOT}},
-			      {0, 1}}),
+			      {0, 1}},
+		CallFaultCase{"RefusedWithAllStandardStreamsClosed",
+			      {{"close", ".3.in", EDQUOT}, {"close", ".20.out", EDQUOT}},
+			      {{".3.in", EDQUOT}, {".20.out", EDQUOT}},
+			      {0, 1, 2}}),
 	case_name<CallFaultCase>);
 
 INSTANTIATE_TEST_SUITE_P(
