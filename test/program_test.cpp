@@ -520,10 +520,10 @@ TEST_F(Program, ReportsEveryFileInReadOnlyDirectory)
 {
 	exe = root + "/stepcases";
 	{
-		const std::ifstream from(program(), std::ios::binary);
-		std::ofstream to(exe, std::ios::binary);
-		to << from.rdbuf();
-		ASSERT_TRUE(to.flush().good()) << "could not copy " << program();
+		const std::ifstream source(program(), std::ios::binary);
+		std::ofstream copy(exe, std::ios::binary);
+		copy << source.rdbuf();
+		ASSERT_TRUE(copy.flush().good()) << "could not copy " << program();
 	}
 	ASSERT_EQ(0, chmod(exe.c_str(), 0755)) << std::strerror(errno);
 	ASSERT_EQ(0, chmod(root.c_str(), 0755)) << std::strerror(errno);
