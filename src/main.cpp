@@ -72,25 +72,29 @@ static int shut(casefile *cur, bool last)
 	return 0;
 }
 
-// Puts the null device at standard output's descriptor where that is
-// closed: at start, if the program was started so, and on musl after a
-// failed reopen. A reopen that cannot open its file closes that descriptor,
-// and the close of a closed one would replace the open's errno by EBADF.
-// ISO C leaves standard output indeterminate after a failed reopen; the
-// program relies on what glibc and musl leave, a stream that reopens, with
-// no descriptor (glibc) or its closed descriptor 1 (musl). Windows' runtime
-// closes the old file before it opens the new one, and needs nothing.
+// Puts a placeholder at standard output's descriptor where that is closed:
+// at start, if the program was started so, and on musl after a failed
+// reopen. A reopen that cannot open its file closes that descriptor, and
+// the close of a closed one would replace the open's errno by EBADF. The
+// placeholder is an end of a pipe, which needs no file, as a chroot or a
+// sandbox may have no /dev. A pipe takes the two lowest free descriptors,
+// and only descriptor 0 is lower than 1, so one end lands there and the
+// other is closed; nothing is written to it, as the stream then holds
+// nothing. ISO C leaves standard output indeterminate after a failed
+// reopen; the program relies on what glibc and musl leave, a stream that
+// reopens, with no descriptor (glibc) or its closed descriptor 1 (musl).
+// Windows' runtime closes the old file before it opens the new one, and
+// needs nothing.
 static void hold()
 {
 #ifndef _WIN32
 	const int fd = fileno(stdout);
-	if (fd < 0 || fcntl(fd, F_GETFD) != -1)
+	int end[2];
+	if (fd < 0 || fcntl(fd, F_GETFD) != -1 || pipe(end) != 0)
 		return;
-	const int null = open("/dev/null", O_WRONLY);
-	if (null >= 0 && null != fd) {
-		dup2(null, fd);
-		close(null);
-	}
+	for (const int side : end)
+		if (side != fd)
+			close(side);
 #endif
 }
 

@@ -6,12 +6,16 @@
 //	pass CALL FILE ERRNO	the call succeeds but leaves errno ERRNO
 // where CALL is printf (glibc's fortified __printf_chk too), fflush, close
 // (close(2) or fclose(3)) or dup, and FILE the base name of the file that
-// the call is on. A failing printf or fflush writes all the same, and a
-// failing close closes, so every file still gets its line; a failed printf
-// or fflush leaves the stream in error, as ferror tells, until it is
-// reopened or closed. A failing dup makes no descriptor.
+// the call is on; or CALL is open (open(2), openat(2) or fopen(3)) and FILE
+// the path opened, as given or its base name. A failing printf or fflush
+// writes all the same, and a failing close closes, so every file still gets
+// its line; a failed printf or fflush leaves the stream in error, as ferror
+// tells, until it is reopened or closed. A failing dup or open makes no
+// descriptor, as where the path does not exist (a root without /dev) or a
+// sandbox refuses it.
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <stdio.h> // fileno, which POSIX adds
 #include <unistd.h>
 
@@ -29,21 +33,14 @@ struct Fault {
 	int err;     // errno it leaves, 0 for errno as it was
 };
 
-// The fault listed for `call` on the file open at descriptor fd, if any.
-Fault fault_of(const char *call, int fd)
+// The fault listed for `call` on the file at `path`, if any.
+Fault listed(const char *call, const char *path)
 {
 	const char *list = std::getenv("STEPCASES_FAULTS");
-	if (list == nullptr || fd < 0)
+	if (list == nullptr)
 		return {};
-	char link[32];
-	char target[4096];
-	std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-	const ssize_t got = readlink(link, target, sizeof target - 1);
-	if (got < 0)
-		return {};
-	target[got] = '\0';
-	const char *base = std::strrchr(target, '/');
-	base = base != nullptr ? base + 1 : target;
+	const char *base = std::strrchr(path, '/');
+	base = base != nullptr ? base + 1 : path;
 	for (const char *pos = list; *pos != '\0';) {
 		const size_t len = std::strcspn(pos, ",");
 		char entry[128] = {};
@@ -54,7 +51,8 @@ Fault fault_of(const char *call, int fd)
 		if (len < sizeof entry) {
 			std::memcpy(entry, pos, len);
 			if (std::sscanf(entry, "%7s %15s %63s %15s", mode, name, file, err) == 4 &&
-			    std::strcmp(name, call) == 0 && std::strcmp(file, base) == 0)
+			    std::strcmp(name, call) == 0 &&
+			    (std::strcmp(file, base) == 0 || std::strcmp(file, path) == 0))
 				return {true, std::strcmp(mode, "fail") == 0,
 					static_cast<int>(std::strtol(err, nullptr, 10))};
 		}
@@ -63,6 +61,41 @@ Fault fault_of(const char *call, int fd)
 			pos++;
 	}
 	return {};
+}
+
+// The fault listed for `call` on the file open at descriptor fd, if any.
+Fault fault_of(const char *call, int fd)
+{
+	if (fd < 0 || std::getenv("STEPCASES_FAULTS") == nullptr)
+		return {};
+	char link[32];
+	char target[4096];
+	std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+	const ssize_t got = readlink(link, target, sizeof target - 1);
+	if (got < 0)
+		return {};
+	target[got] = '\0';
+	return listed(call, target);
+}
+
+// Whether an open of `path` is to fail, with errno set as listed.
+bool refused(const char *path)
+{
+	const int before = errno;
+	const Fault fault = listed("open", path);
+	errno = before;
+	if (!fault.listed || !fault.fails)
+		return false;
+	errno = fault.err != 0 ? fault.err : before;
+	return true;
+}
+
+// The mode argument of an open with `flags`, which only one that may
+// create a file has.
+mode_t mode_of(int flags, va_list args)
+{
+	const bool creates = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
+	return creates ? va_arg(args, mode_t) : 0;
 }
 
 // Looks up the fault for `call` on descriptor fd, keeping errno as the
@@ -195,4 +228,31 @@ extern "C" int dup(int fd) noexcept(noexcept(dup(0)))
 	if (r >= 0)
 		strike(fault, before);
 	return r;
+}
+
+// Named as glibc names them, as are those of the calls above.
+extern "C" int open(const char *file, int oflag, ...)
+{
+	static auto *real = next<int (*)(const char *, int, ...)>("open");
+	va_list args;
+	va_start(args, oflag);
+	const mode_t mode = mode_of(oflag, args);
+	va_end(args);
+	return refused(file) ? -1 : real(file, oflag, mode);
+}
+
+extern "C" int openat(int fd, const char *file, int oflag, ...)
+{
+	static auto *real = next<int (*)(int, const char *, int, ...)>("openat");
+	va_list args;
+	va_start(args, oflag);
+	const mode_t mode = mode_of(oflag, args);
+	va_end(args);
+	return refused(file) ? -1 : real(fd, file, oflag, mode);
+}
+
+extern "C" FILE *fopen(const char *filename, const char *modes)
+{
+	static auto *real = next<FILE *(*)(const char *, const char *)>("fopen");
+	return refused(filename) ? nullptr : real(filename, modes);
 }

@@ -29,6 +29,16 @@
 
 #include "expected.h"
 
+#ifdef __APPLE__
+// macOS has no fexecve, and declares no environ: there the program is
+// executed by its path, which a run as nobody then needs open to nobody.
+extern char **environ;
+static int fexecve(int /*fd*/, char *const argv[], char *const envp[])
+{
+	return execve(argv[0], argv, envp);
+}
+#endif
+
 namespace {
 
 std::string slurp(const std::string &path)
@@ -57,6 +67,18 @@ std::vector<std::pair<std::string, std::string>> case_files()
 		files.emplace_back(answer_name(k), std::to_string(known[k]) + "\n");
 	}
 	return files;
+}
+
+// Reads what is left to read from descriptor fd, and closes it.
+std::string drain(int fd)
+{
+	std::string text;
+	char buf[256];
+	ssize_t got = 0;
+	while ((got = read(fd, buf, sizeof buf)) > 0)
+		text.append(buf, static_cast<size_t>(got));
+	close(fd);
+	return text;
 }
 
 int remove_entry(const char *path, const struct stat * /*info*/, int /*type*/,
@@ -145,12 +167,7 @@ std::string reason(int err)
 		_exit(127);
 	}
 	close(out[1]);
-	std::string text;
-	char buf[256];
-	ssize_t got = 0;
-	while ((got = read(out[0], buf, sizeof buf)) > 0)
-		text.append(buf, static_cast<size_t>(got));
-	close(out[0]);
+	const std::string text = drain(out[0]);
 	int status = 0;
 	if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
 	    WEXITSTATUS(status) != 0 || text.find('\n') == std::string::npos)
@@ -160,6 +177,22 @@ std::string reason(int err)
 
 // The user id that a test run as root drops to: nobody's on Linux.
 constexpr uid_t nobody = 65534;
+
+// Gives up root's privileges, if the process has them, for nobody's; returns
+// the call that failed, or null. A user namespace that maps only one user
+// refuses setgroups, and a container may withhold the capabilities.
+const char *drop_root()
+{
+	if (geteuid() != 0)
+		return nullptr;
+	if (setgroups(0, nullptr) != 0)
+		return "setgroups";
+	if (setgid(nobody) != 0)
+		return "setgid";
+	if (setuid(nobody) != 0)
+		return "setuid";
+	return nullptr;
+}
 
 template <class Case> std::string case_name(const testing::TestParamInfo<Case> &info)
 {
@@ -188,14 +221,17 @@ protected:
 	}
 
 	// Runs the program with `args`, and the variables `env` (NAME=VALUE)
-	// added to its inherited environment, as `tty`, `closed`, `exe` and
+	// added to its inherited environment, as `tty`, `closed` and
 	// `unprivileged` say; returns its exit status, or -1 if it did not exit
-	// normally.
+	// normally. The program is opened before the run gives up root, and
+	// executed from that descriptor, so that nobody needs no path to it
+	// that only root may follow; no copy is made, as TMPDIR may forbid
+	// executing one.
 	int run(std::vector<std::string> args = {}, std::vector<std::string> env = {})
 	{
 		const std::string out_path = root + "/stdout";
 		const std::string err_path = root + "/stderr";
-		std::string file = exe.empty() ? program() : exe;
+		std::string file = program();
 		std::vector<char *> argv{file.data()};
 		for (auto &arg : args)
 			argv.push_back(arg.data());
@@ -207,16 +243,14 @@ protected:
 		std::fflush(nullptr);
 		const pid_t pid = fork();
 		if (pid == 0) {
+			const int exe = open(file.c_str(), O_RDONLY | O_CLOEXEC);
 			const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 			const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-			if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
+			if (exe < 0 || out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
 			    close(out) != 0 || close(err) != 0 || close(hold[1]) != 0 ||
 			    (!tty.empty() && !into_background(tty.c_str(), hold[0])) ||
-			    close(hold[0]) != 0 ||
-			    (unprivileged && geteuid() == 0 &&
-			     (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 ||
-			      setuid(nobody) != 0)) ||
-			    chdir(dir.c_str()) != 0)
+			    close(hold[0]) != 0 || chdir(dir.c_str()) != 0 ||
+			    (unprivileged && drop_root() != nullptr))
 				_exit(126);
 			for (const int fd : closed)
 				if (close(fd) != 0)
@@ -224,7 +258,7 @@ protected:
 			for (auto &var : env)
 				if (putenv(var.data()) != 0)
 					_exit(126);
-			execv(argv[0], argv.data());
+			fexecve(exe, argv.data(), environ);
 			_exit(127);
 		}
 		close(hold[0]);
@@ -236,6 +270,64 @@ protected:
 		out_text = slurp(out_path);
 		err_text = slurp(err_path);
 		return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+	}
+
+	// The variables that preload the fault shim into the run, to make the
+	// calls that `faults` lists fail (see fault_shim.cpp), or none if there
+	// is no shim for the program. The loader splits LD_PRELOAD at spaces and
+	// colons, which the path of the build tree may hold, so it names a link
+	// beside the case directory, relative to it.
+	std::vector<std::string> preload(const std::string &faults) const
+	{
+		const std::string shim = fault_shim();
+		const std::string link = root + "/fault_shim.so";
+		if (shim.empty())
+			return {};
+		if (symlink(shim.c_str(), link.c_str()) != 0 && errno != EEXIST)
+			return {};
+		return {"LD_PRELOAD=../fault_shim.so", "ASAN_OPTIONS=verify_asan_link_order=0",
+			"STEPCASES_FAULTS=" + faults};
+	}
+
+	// Why a run with `unprivileged` set could write in the case directory,
+	// of mode 0555, or "" if every file would be refused, as it must then
+	// be. Run as root, it must be able to give up its privileges for
+	// nobody's, and nobody to execute the program. A check that cannot be
+	// made fails the test.
+	std::string why_not_refused() const
+	{
+		struct stat exe{};
+		int out[2];
+		if (stat(program().c_str(), &exe) != 0 || pipe(out) != 0) {
+			ADD_FAILURE() << program() << ": " << std::strerror(errno);
+			return "not checked";
+		}
+		std::fflush(nullptr);
+		const pid_t pid = fork();
+		if (pid == 0) {
+			std::string why;
+			const bool as_root = geteuid() == 0;
+			if (chdir(dir.c_str()) != 0)
+				_exit(1);
+			if (const char *call = drop_root())
+				why = std::string("root cannot give up its privileges here, so no "
+						  "permission would stop the run: ") +
+				      call + ": " + std::strerror(errno);
+			else if (access(".", W_OK) == 0)
+				why = "this user may write in a directory of mode 0555";
+			else if (as_root && (exe.st_mode & S_IXOTH) == 0)
+				why = "nobody may not execute " + program();
+			const ssize_t put = write(out[1], why.data(), why.size());
+			_exit(put == static_cast<ssize_t>(why.size()) ? 0 : 1);
+		}
+		close(out[1]);
+		std::string why = drain(out[0]);
+		int status = 0;
+		if (pid < 0 || waitpid(pid, &status, 0) != pid || status != 0) {
+			ADD_FAILURE() << "the check of what the run may do did not finish";
+			return "not checked";
+		}
+		return why;
 	}
 
 	// Whether the run starts with standard error closed, where its reports
@@ -282,7 +374,6 @@ protected:
 	std::string root, dir;
 	std::string tty;           // a terminal to run on as a background job, if any
 	std::vector<int> closed;   // standard descriptors to start with closed
-	std::string exe;           // the program to run, if not program()
 	bool unprivileged = false; // whether to run as nobody, if root
 	std::string out_text, err_text;
 };
@@ -372,6 +463,7 @@ struct FaultCase {
 	const char *name;
 	std::vector<Fault> faults; // in the order the files are written
 	std::vector<int> closed{}; // standard descriptors closed at start
+	bool without_null{};       // whether /dev/null cannot be opened, as in a root without /dev
 };
 
 // A directory at each of the forty case files, as where none can be created.
@@ -434,7 +526,8 @@ TEST_P(ProgramFaults, ReportsEachFailedFileAndWritesTheRest)
 			break;
 		case terminal:
 			ASSERT_TRUE(tty.empty()) << "one terminal a run";
-			ASSERT_NE("", open_terminal()) << std::strerror(errno);
+			if (open_terminal().empty())
+				GTEST_SKIP() << "no pseudo-terminal here: " << std::strerror(errno);
 			ASSERT_EQ(0, symlink(tty.c_str(), name.c_str())) << std::strerror(errno);
 			err = EIO;
 			break;
@@ -445,8 +538,14 @@ TEST_P(ProgramFaults, ReportsEachFailedFileAndWritesTheRest)
 	closed = GetParam().closed;
 	if (stderr_closed())
 		expected_err.clear();
+	std::vector<std::string> env;
+	if (GetParam().without_null) {
+		env = preload("fail open /dev/null " + std::to_string(ENOENT));
+		if (env.empty())
+			GTEST_SKIP() << "no fault shim for this program to refuse /dev/null";
+	}
 
-	EXPECT_EQ(1, run());
+	EXPECT_EQ(1, run({}, env));
 	EXPECT_EQ("", out_text);
 	EXPECT_EQ(expected_err, err_text);
 	expect_cases(spoilt);
@@ -510,25 +609,42 @@ INSTANTIATE_TEST_SUITE_P(
 			  {0, 1, 2}},
 		FaultCase{"SeveralFaultsWithStandardErrorClosed",
 			  {{".1.in", directory}, {".1.out", full_disk}, {".20.out", directory}},
-			  {2}}),
+			  {2}},
+		// With standard input closed too, a descriptor made to stand in
+		// for standard output's may take input's and must end at output's.
+		FaultCase{"SeveralFaultsWithStandardInputAndOutputClosed",
+			  {{".1.in", directory},
+			   {".1.out", directory},
+			   {".8.out", directory},
+			   {".20.out", directory}},
+			  {0, 1}},
+		// Where nothing can be opened to stand in for standard output,
+		// as in a chroot or a sandbox without /dev.
+		FaultCase{"DirectoriesAtBothFilesOfACaseWithoutNullDevice",
+			  {{".6.in", directory}, {".6.out", directory}},
+			  {},
+			  true},
+		FaultCase{
+			"DirectoryAtEveryFileWithoutNullDevice", directory_everywhere(), {}, true},
+		FaultCase{"DirectoryAtFirstInputWithStandardOutputClosedWithoutNullDevice",
+			  {{".1.in", directory}},
+			  {1},
+			  true},
+		FaultCase{"SeveralFaultsWithStandardInputAndOutputClosedWithoutNullDevice",
+			  {{".1.in", directory}, {".2.in", directory}, {".20.out", directory}},
+			  {0, 1},
+			  true}),
 	case_name<FaultCase>);
 
 // In a directory that it may not write to, each file fails with its own
 // reason, whatever failed before it. Run as root, whom no permission stops,
-// the program runs as nobody, from a copy that nobody can reach.
+// the program runs as nobody.
 TEST_F(Program, ReportsEveryFileInReadOnlyDirectory)
 {
-	exe = root + "/stepcases";
-	{
-		const std::ifstream source(program(), std::ios::binary);
-		std::ofstream copy(exe, std::ios::binary);
-		copy << source.rdbuf();
-		ASSERT_TRUE(copy.flush().good()) << "could not copy " << program();
-	}
-	ASSERT_EQ(0, chmod(exe.c_str(), 0755)) << std::strerror(errno);
-	ASSERT_EQ(0, chmod(root.c_str(), 0755)) << std::strerror(errno);
 	ASSERT_EQ(0, chmod(dir.c_str(), 0555)) << std::strerror(errno);
 	unprivileged = true;
+	if (const std::string why = why_not_refused(); !why.empty())
+		GTEST_SKIP() << why;
 	std::string expected_err;
 	for (const auto &entry : case_files())
 		expected_err += "stepcases: " + entry.first + ": " + reason(EACCES) + "\n";
@@ -593,6 +709,8 @@ TEST_P(ProgramCallFaults, ReportsEachFailedFileWithItsReason)
 	if (shim.empty())
 		GTEST_SKIP() << "no fault shim for this program: it needs LD_PRELOAD and /proc, "
 				"and a build for the program's C library";
+	if (access("/proc/self/fd", R_OK) != 0)
+		GTEST_SKIP() << "no /proc here, through which the fault shim finds a call's file";
 	std::string faults;
 	for (const Call &call : GetParam().faults)
 		faults += (faults.empty() ? "" : ",") +
@@ -607,9 +725,10 @@ TEST_P(ProgramCallFaults, ReportsEachFailedFileWithItsReason)
 	const int status = expected_err.empty() ? 0 : 1;
 	if (stderr_closed())
 		expected_err.clear();
+	const std::vector<std::string> env = preload(faults);
+	ASSERT_FALSE(env.empty()) << "could not link " << shim << " into " << root;
 
-	EXPECT_EQ(status, run({}, {"LD_PRELOAD=" + shim, "ASAN_OPTIONS=verify_asan_link_order=0",
-				   "STEPCASES_FAULTS=" + faults}));
+	EXPECT_EQ(status, run({}, env));
 	EXPECT_EQ("", out_text);
 	EXPECT_EQ(expected_err, err_text);
 	expect_cases();
