@@ -78,18 +78,6 @@ Fault fault_of(const char *call, int fd)
 	return listed(call, target);
 }
 
-// Whether an open of `path` is to fail, with errno set as listed.
-bool refused(const char *path)
-{
-	const int before = errno;
-	const Fault fault = listed("open", path);
-	errno = before;
-	if (!fault.listed || !fault.fails)
-		return false;
-	errno = fault.err != 0 ? fault.err : before;
-	return true;
-}
-
 // The mode argument of an open with `flags`, which only one that may
 // create a file has.
 mode_t mode_of(int flags, va_list args)
@@ -117,6 +105,15 @@ bool strike(const Fault &fault, int before)
 		return false;
 	errno = fault.err != 0 ? fault.err : before;
 	return fault.fails;
+}
+
+// Whether an open of `path` is to fail, with errno set as listed.
+bool refused(const char *path)
+{
+	const int before = errno;
+	const Fault fault = listed("open", path);
+	errno = before;
+	return fault.fails && strike(fault, before);
 }
 
 FILE *spoilt; // the stream that a failed printf or fflush left in error
