@@ -1,4 +1,5 @@
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <stdio.h> // fileno, which POSIX adds to the C header only
@@ -72,40 +73,42 @@ static int shut(casefile *cur, bool last)
 	return 0;
 }
 
-// Puts a placeholder at standard output's descriptor where that is closed:
-// at start, if the program was started so, and on musl after a failed
-// reopen. A reopen that cannot open its file closes that descriptor, and
-// the close of a closed one would replace the open's errno by EBADF. The
-// placeholder is an end of a pipe, which needs no file, as a chroot or a
-// sandbox may have no /dev. A pipe takes the two lowest free descriptors,
-// and only descriptor 0 is lower than 1, so one end lands there and the
-// other is closed; nothing is written to it, as the stream then holds
-// nothing. ISO C leaves standard output indeterminate after a failed
-// reopen; the program relies on what glibc and musl leave, a stream that
-// reopens, with no descriptor (glibc) or its closed descriptor 1 (musl).
-// Windows' runtime closes the old file before it opens the new one, and
-// needs nothing.
-static void hold()
+// Reopens standard output onto cur's file; returns whether it could. Where
+// standard output's descriptor is closed (at start, if the program was
+// started so; on musl, after a failed reopen), a failed reopen closes it
+// again, and that close's EBADF replaces the open's errno: the file is then
+// opened once more, for its own reason. Nothing holds the descriptor
+// meanwhile, as under a descriptor limit it may be the only one free.
+// Windows' runtime closes the old file first, and needs none of this.
+static bool reopened(casefile *cur)
 {
-#ifndef _WIN32
+#ifdef _WIN32
+	return std::freopen(cur->name, "w", stdout) != nullptr;
+#else
 	const int fd = fileno(stdout);
-	int end[2];
-	if (fd < 0 || fcntl(fd, F_GETFD) != -1 || pipe(end) != 0)
-		return;
-	for (const int side : end)
-		if (side != fd)
-			close(side);
+	const bool bare = fd >= 0 && fcntl(fd, F_GETFD) == -1;
+	if (std::freopen(cur->name, "w", stdout) != nullptr)
+		return true;
+	if (bare) {
+		const int err = errno;
+		const int again = open(cur->name, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+		cur->err = again < 0 ? errno : err;
+		if (again >= 0)
+			close(again);
+	}
+	return false;
 #endif
 }
 
 // Ends cur, if open, and reopens standard output onto `name`, which cur
-// then stands for; its name is null if it cannot be opened.
+// then stands for; its name is null if it cannot be opened. ISO C leaves
+// standard output indeterminate after a failed reopen; the program relies on
+// what glibc, musl and Windows' runtime leave, a stream that reopens.
 static int reopen(casefile *cur, const char *name)
 {
 	int rc = cur->name != nullptr ? shut(cur, false) : 0;
 	*cur = {name, 0};
-	hold();
-	if (std::freopen(name, "w", stdout) == nullptr) {
+	if (!reopened(cur)) {
 		rc = fail(cur);
 		cur->name = nullptr;
 	}
@@ -119,6 +122,12 @@ int main()
 {
 	casefile cur = {nullptr, 0};
 	int rc = 0;
+
+#ifdef SIGPIPE
+	// A report to a pipe whose reader has gone fails as a write, and does
+	// not end the run.
+	std::signal(SIGPIPE, SIG_IGN);
+#endif
 
 	for (int k = 1; k <= 20; k++) {
 		n = k;

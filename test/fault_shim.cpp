@@ -1,18 +1,25 @@
 // Preloaded into the program, makes its calls on chosen case files fail, or
 // succeed but leave errno set, as a C library or a filesystem that writes
 // back late may and the kernel here cannot be made to. STEPCASES_FAULTS
-// lists the faults, separated by commas, each as
-//	fail CALL FILE ERRNO	the call fails with errno ERRNO (0: as it was)
-//	pass CALL FILE ERRNO	the call succeeds but leaves errno ERRNO
-// where CALL is printf (glibc's fortified __printf_chk too), fflush, close
-// (close(2) or fclose(3)) or dup, and FILE the base name of the file that
-// the call is on; or CALL is open (open(2), openat(2) or fopen(3)) and FILE
-// the path opened, as given or its base name. A failing printf or fflush
-// writes all the same, and a failing close closes, so every file still gets
-// its line; a failed printf or fflush leaves the stream in error, as ferror
-// tells, until it is reopened or closed. A failing dup or open makes no
-// descriptor, as where the path does not exist (a root without /dev) or a
-// sandbox refuses it.
+// lists the faults, separated by commas, each as MODE CALL FILE ERRNO, where
+// ERRNO 0 leaves errno as the call found it. CALL and FILE are one of
+//	printf	printf, and glibc's fortified __printf_chk; FILE: the base name
+//		of the file that standard output is on
+//	fflush, close (close(2) and fclose(3)), dup
+//		FILE: the base name of the file the call is on
+//	open	open(2), openat(2) and fopen(3); FILE: the path opened, as
+//		given or its base name
+//	pipe	pipe(2) and pipe2(2); FILE: -
+// and MODE one of
+//	fail	the call fails with errno ERRNO. printf and fflush write all
+//		the same, and leave the stream in error, as ferror tells,
+//		until it is reopened or closed; close closes all the same; dup,
+//		open and pipe make nothing, as where a path does not exist (a
+//		root without /dev) or the system's file table is full.
+//	pass	the call succeeds but leaves errno ERRNO.
+//	spoil	as pass, but printf also leaves the stream in error, as a C
+//		library may that reports a failed write only through the
+//		stream's flag.
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -27,11 +34,26 @@
 
 namespace {
 
-struct Fault {
-	bool listed; // whether a fault is listed for the call
-	bool fails;  // whether the call fails, else it succeeds
-	int err;     // errno it leaves, 0 for errno as it was
+// What a listed fault makes of a call.
+enum Mode : unsigned char {
+	unlisted, // nothing: no fault is listed for the call
+	failing,  // fail
+	passing,  // pass
+	spoiling, // spoil
 };
+
+struct Fault {
+	Mode mode;
+	int err; // errno it leaves, 0 for errno as it was
+};
+
+// The mode that `word` names in a fault: fail, pass or spoil.
+Mode named(const char *word)
+{
+	if (std::strcmp(word, "fail") == 0)
+		return failing;
+	return std::strcmp(word, "spoil") == 0 ? spoiling : passing;
+}
 
 // The fault listed for `call` on the file at `path`, if any.
 Fault listed(const char *call, const char *path)
@@ -53,7 +75,7 @@ Fault listed(const char *call, const char *path)
 			if (std::sscanf(entry, "%7s %15s %63s %15s", mode, name, file, err) == 4 &&
 			    std::strcmp(name, call) == 0 &&
 			    (std::strcmp(file, base) == 0 || std::strcmp(file, path) == 0))
-				return {true, std::strcmp(mode, "fail") == 0,
+				return {named(mode),
 					static_cast<int>(std::strtol(err, nullptr, 10))};
 		}
 		pos += len;
@@ -86,53 +108,62 @@ mode_t mode_of(int flags, va_list args)
 	return creates ? va_arg(args, mode_t) : 0;
 }
 
-// Looks up the fault for `call` on descriptor fd, keeping errno as the
-// caller left it, which is also saved in `before`.
-Fault look_up(const char *call, int fd, int *before)
+// Looks up the fault for `call` on descriptor fd, or on `path` if fd is
+// -1, keeping errno as the caller left it, which is also saved in `before`.
+Fault look_up(const char *call, int fd, int *before, const char *path = nullptr)
 {
 	*before = errno;
-	const Fault fault = fault_of(call, fd);
+	const Fault fault = path != nullptr ? listed(call, path) : fault_of(call, fd);
 	errno = *before;
 	return fault;
 }
 
-// Once the real call has succeeded, or in place of a dup that is to fail,
+// Once the real call has succeeded, or in place of a call that is to fail,
 // sets errno as `fault` says, `before` being errno as the call found it;
 // returns whether the call is to fail.
 bool strike(const Fault &fault, int before)
 {
-	if (!fault.listed)
+	if (fault.mode == unlisted)
 		return false;
 	errno = fault.err != 0 ? fault.err : before;
-	return fault.fails;
+	return fault.mode == failing;
 }
 
-// Whether an open of `path` is to fail, with errno set as listed.
-bool refused(const char *path)
+// A call that makes a descriptor or a stream, `made` running the real one:
+// returns `none` in its place if it is to fail, else what it made, after
+// which errno is left as `fault` says.
+template <class Result, class Made>
+Result make(const Fault &fault, int before, Result none, Made made)
 {
-	const int before = errno;
-	const Fault fault = listed("open", path);
-	errno = before;
-	return fault.fails && strike(fault, before);
+	if (fault.mode == failing) {
+		strike(fault, before);
+		return none;
+	}
+	const Result r = made();
+	if (r != none)
+		strike(fault, before);
+	return r;
 }
 
-FILE *spoilt; // the stream that a failed printf or fflush left in error
+FILE *spoilt; // the stream that a failed or spoilt printf or fflush left in error
 
 template <class Fn> Fn next(const char *name)
 {
 	return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
 }
 
-// printf, which writes all the same, failing as listed.
+// printf, which writes all the same, failing or spoilt as listed.
 int print(const char *format, va_list args)
 {
 	int before = 0;
 	const Fault fault = look_up("printf", fileno(stdout), &before);
 	const int r = std::vprintf(format, args);
-	if (r < 0 || !strike(fault, before))
+	if (r < 0)
 		return r;
-	spoilt = stdout;
-	return -1;
+	const bool fails = strike(fault, before);
+	if (fails || fault.mode == spoiling)
+		spoilt = stdout;
+	return fails ? -1 : r;
 }
 
 } // namespace
@@ -217,14 +248,7 @@ extern "C" int dup(int fd) noexcept(noexcept(dup(0)))
 	static auto *real = next<int (*)(int)>("dup");
 	int before = 0;
 	const Fault fault = look_up("dup", fd, &before);
-	if (fault.listed && fault.fails) {
-		strike(fault, before);
-		return -1;
-	}
-	const int r = real(fd);
-	if (r >= 0)
-		strike(fault, before);
-	return r;
+	return make(fault, before, -1, [&] { return real(fd); });
 }
 
 // Named as glibc names them, as are those of the calls above.
@@ -235,7 +259,9 @@ extern "C" int open(const char *file, int oflag, ...)
 	va_start(args, oflag);
 	const mode_t mode = mode_of(oflag, args);
 	va_end(args);
-	return refused(file) ? -1 : real(file, oflag, mode);
+	int before = 0;
+	const Fault fault = look_up("open", -1, &before, file);
+	return make(fault, before, -1, [&] { return real(file, oflag, mode); });
 }
 
 extern "C" int openat(int fd, const char *file, int oflag, ...)
@@ -245,11 +271,33 @@ extern "C" int openat(int fd, const char *file, int oflag, ...)
 	va_start(args, oflag);
 	const mode_t mode = mode_of(oflag, args);
 	va_end(args);
-	return refused(file) ? -1 : real(fd, file, oflag, mode);
+	int before = 0;
+	const Fault fault = look_up("open", -1, &before, file);
+	return make(fault, before, -1, [&] { return real(fd, file, oflag, mode); });
 }
 
 extern "C" FILE *fopen(const char *filename, const char *modes)
 {
 	static auto *real = next<FILE *(*)(const char *, const char *)>("fopen");
-	return refused(filename) ? nullptr : real(filename, modes);
+	int before = 0;
+	const Fault fault = look_up("open", -1, &before, filename);
+	return make(fault, before, static_cast<FILE *>(nullptr),
+		    [&] { return real(filename, modes); });
+}
+
+// As noexcept as the C library's own declarations, as dup above.
+extern "C" int pipe(int pipedes[2]) noexcept(noexcept(pipe(nullptr)))
+{
+	static auto *real = next<int (*)(int *)>("pipe");
+	int before = 0;
+	const Fault fault = look_up("pipe", -1, &before, "-");
+	return make(fault, before, -1, [&] { return real(pipedes); });
+}
+
+extern "C" int pipe2(int pipedes[2], int flags) noexcept(noexcept(pipe2(nullptr, 0)))
+{
+	static auto *real = next<int (*)(int *, int)>("pipe2");
+	int before = 0;
+	const Fault fault = look_up("pipe", -1, &before, "-");
+	return make(fault, before, -1, [&] { return real(pipedes, flags); });
 }

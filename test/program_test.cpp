@@ -194,6 +194,13 @@ const char *drop_root()
 	return nullptr;
 }
 
+// What the run's standard error is.
+enum Errors : unsigned char {
+	kept,   // a file, which the test reads
+	unread, // a pipe whose reader has gone: each write raises SIGPIPE, or fails
+	full,   // /dev/full: each write fails
+};
+
 template <class Case> std::string case_name(const testing::TestParamInfo<Case> &info)
 {
 	return info.param.name;
@@ -221,12 +228,12 @@ protected:
 	}
 
 	// Runs the program with `args`, and the variables `env` (NAME=VALUE)
-	// added to its inherited environment, as `tty`, `closed` and
-	// `unprivileged` say; returns its exit status, or -1 if it did not exit
-	// normally. The program is opened before the run gives up root, and
-	// executed from that descriptor, so that nobody needs no path to it
-	// that only root may follow; no copy is made, as TMPDIR may forbid
-	// executing one.
+	// added to its inherited environment, as `tty`, `errors`, `closed` and
+	// `unprivileged` say, with SIGPIPE's default action; returns its exit
+	// status, or -1 if it did not exit normally. The program is opened
+	// before the run gives up root, and executed from that descriptor, so
+	// that nobody needs no path to it that only root may follow; no copy is
+	// made, as TMPDIR may forbid executing one.
 	int run(std::vector<std::string> args = {}, std::vector<std::string> env = {})
 	{
 		const std::string out_path = root + "/stdout";
@@ -247,7 +254,8 @@ protected:
 			const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 			const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 			if (exe < 0 || out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
-			    close(out) != 0 || close(err) != 0 || close(hold[1]) != 0 ||
+			    close(out) != 0 || close(err) != 0 || !redirect_errors() ||
+			    signal(SIGPIPE, SIG_DFL) == SIG_ERR || close(hold[1]) != 0 ||
 			    (!tty.empty() && !into_background(tty.c_str(), hold[0])) ||
 			    close(hold[0]) != 0 || chdir(dir.c_str()) != 0 ||
 			    (unprivileged && drop_root() != nullptr))
@@ -330,11 +338,29 @@ protected:
 		return why;
 	}
 
-	// Whether the run starts with standard error closed, where its reports
-	// are lost.
-	bool stderr_closed() const
+	// In the child that is to become the program, puts at standard error
+	// what `errors` says, if not the file the test reads.
+	bool redirect_errors() const
 	{
-		return std::find(closed.begin(), closed.end(), 2) != closed.end();
+		int ends[2];
+		switch (errors) {
+		case kept:
+			return true;
+		case unread:
+			return pipe(ends) == 0 && dup2(ends[1], 2) == 2 && close(ends[0]) == 0 &&
+			       close(ends[1]) == 0;
+		case full:
+			ends[0] = open("/dev/full", O_WRONLY);
+			return ends[0] >= 0 && dup2(ends[0], 2) == 2 && close(ends[0]) == 0;
+		}
+		return false;
+	}
+
+	// Whether the run's reports are lost: standard error is closed at
+	// start, or not the file the test reads.
+	bool reports_lost() const
+	{
+		return errors != kept || std::find(closed.begin(), closed.end(), 2) != closed.end();
 	}
 
 	std::string path(const std::string &name) const
@@ -374,6 +400,7 @@ protected:
 	std::string root, dir;
 	std::string tty;           // a terminal to run on as a background job, if any
 	std::vector<int> closed;   // standard descriptors to start with closed
+	Errors errors = kept;      // what standard error is
 	bool unprivileged = false; // whether to run as nobody, if root
 	std::string out_text, err_text;
 };
@@ -459,11 +486,19 @@ struct Fault {
 	Block block;      // what stands there
 };
 
+// What the run lacks, besides the case files.
+enum Lack : unsigned char {
+	nothing,
+	null_device, // /dev/null cannot be opened, as in a root without /dev
+	pipes,       // no pipe can be made, as where the system's file table is full
+};
+
 struct FaultCase {
 	const char *name;
 	std::vector<Fault> faults; // in the order the files are written
 	std::vector<int> closed{}; // standard descriptors closed at start
-	bool without_null{};       // whether /dev/null cannot be opened, as in a root without /dev
+	Lack lack{};               // what the run lacks
+	Errors errors{};           // what standard error is
 };
 
 // A directory at each of the forty case files, as where none can be created.
@@ -536,14 +571,24 @@ TEST_P(ProgramFaults, ReportsEachFailedFileAndWritesTheRest)
 		spoilt.emplace_back(fault.file);
 	}
 	closed = GetParam().closed;
-	if (stderr_closed())
+	errors = GetParam().errors;
+	if (errors == full && access("/dev/full", W_OK) != 0)
+		GTEST_SKIP() << "no /dev/full on this system";
+	if (reports_lost())
 		expected_err.clear();
 	std::vector<std::string> env;
-	if (GetParam().without_null) {
+	switch (GetParam().lack) {
+	case nothing:
+		break;
+	case null_device:
 		env = preload("fail open /dev/null " + std::to_string(ENOENT));
-		if (env.empty())
-			GTEST_SKIP() << "no fault shim for this program to refuse /dev/null";
+		break;
+	case pipes:
+		env = preload("fail pipe - " + std::to_string(ENFILE));
+		break;
 	}
+	if (GetParam().lack != nothing && env.empty())
+		GTEST_SKIP() << "no fault shim for this program to refuse /dev/null or pipes";
 
 	EXPECT_EQ(1, run({}, env));
 	EXPECT_EQ("", out_text);
@@ -618,22 +663,49 @@ INSTANTIATE_TEST_SUITE_P(
 			   {".8.out", directory},
 			   {".20.out", directory}},
 			  {0, 1}},
-		// Where nothing can be opened to stand in for standard output,
-		// as in a chroot or a sandbox without /dev.
+		// The program needs no /dev/null, which a chroot or a sandbox may
+		// lack, and no pipe, which a full file table refuses.
 		FaultCase{"DirectoriesAtBothFilesOfACaseWithoutNullDevice",
 			  {{".6.in", directory}, {".6.out", directory}},
 			  {},
-			  true},
-		FaultCase{
-			"DirectoryAtEveryFileWithoutNullDevice", directory_everywhere(), {}, true},
+			  null_device},
+		FaultCase{"DirectoryAtEveryFileWithoutNullDevice",
+			  directory_everywhere(),
+			  {},
+			  null_device},
 		FaultCase{"DirectoryAtFirstInputWithStandardOutputClosedWithoutNullDevice",
 			  {{".1.in", directory}},
 			  {1},
-			  true},
+			  null_device},
 		FaultCase{"SeveralFaultsWithStandardInputAndOutputClosedWithoutNullDevice",
 			  {{".1.in", directory}, {".2.in", directory}, {".20.out", directory}},
 			  {0, 1},
-			  true}),
+			  null_device},
+		FaultCase{"DirectoryAtFirstInputWithStandardOutputClosedWithoutPipes",
+			  {{".1.in", directory}},
+			  {1},
+			  pipes},
+		FaultCase{"SeveralFaultsWithStandardInputAndOutputClosedWithoutPipes",
+			  {{".1.in", directory}, {".1.out", directory}, {".20.out", directory}},
+			  {0, 1},
+			  pipes},
+		// A report that cannot be written, as to a pipe whose reader has
+		// gone, does not end the run.
+		FaultCase{"DirectoriesWithReportsToPipeWithoutReader",
+			  {{".1.in", directory}, {".15.in", directory}},
+			  {},
+			  nothing,
+			  unread},
+		FaultCase{"SeveralFaultsWithReportsToPipeWithoutReaderAndStandardOutputClosed",
+			  {{".1.in", directory}, {".9.out", full_disk}, {".20.out", directory}},
+			  {1},
+			  nothing,
+			  unread},
+		FaultCase{"DirectoriesWithReportsToFullDisk",
+			  {{".1.in", directory}, {".15.in", directory}},
+			  {},
+			  nothing,
+			  full}),
 	case_name<FaultCase>);
 
 // In a directory that it may not write to, each file fails with its own
@@ -657,9 +729,13 @@ TEST_F(Program, ReportsEveryFileInReadOnlyDirectory)
 
 // What the preloaded shim makes of a call.
 enum Outcome : unsigned char {
-	fail, // the call fails
-	pass, // the call succeeds, but leaves errno set
+	fail,  // the call fails
+	pass,  // the call succeeds, but leaves errno set
+	spoil, // as pass, and a printf leaves the stream in error
 };
+
+// The word for each outcome in the shim's list of faults.
+constexpr const char *outcome_word[] = {"fail", "pass", "spoil"};
 
 // The errno of a call that fails without setting errno: it stays as it was.
 constexpr int no_errno = 0;
@@ -713,9 +789,8 @@ TEST_P(ProgramCallFaults, ReportsEachFailedFileWithItsReason)
 		GTEST_SKIP() << "no /proc here, through which the fault shim finds a call's file";
 	std::string faults;
 	for (const Call &call : GetParam().faults)
-		faults += (faults.empty() ? "" : ",") +
-			  std::string(call.outcome == fail ? "fail " : "pass ") + call.call + " " +
-			  call.file + " " + std::to_string(call.err);
+		faults += std::string(faults.empty() ? "" : ",") + outcome_word[call.outcome] +
+			  " " + call.call + " " + call.file + " " + std::to_string(call.err);
 	std::string expected_err;
 	for (const Report &report : GetParam().reports)
 		expected_err += std::string("stepcases: ") + report.file + ": " +
@@ -723,7 +798,7 @@ TEST_P(ProgramCallFaults, ReportsEachFailedFileWithItsReason)
 				"\n";
 	closed = GetParam().closed;
 	const int status = expected_err.empty() ? 0 : 1;
-	if (stderr_closed())
+	if (reports_lost())
 		expected_err.clear();
 	const std::vector<std::string> env = preload(faults);
 	ASSERT_FALSE(env.empty()) << "could not link " << shim << " into " << root;
@@ -803,6 +878,11 @@ INSTANTIATE_TEST_SUITE_P(
 			      {{"printf", ".1.in", ENOSPC}, {"fflush", ".13.out", EIO}},
 			      {{".1.in", ENOSPC}, {".13.out", EIO}},
 			      {1}},
+		// A printf that succeeds but leaves the stream in error has failed,
+		// for the reason errno then gives.
+		CallFaultCase{"PrintfSucceededLeavingStreamInError",
+			      {{"printf", ".11.in", EIO, spoil}},
+			      {{".11.in", EIO}}},
 		// errno left set by a printf that succeeded is not the close's reason.
 		CallFaultCase{"PrintfLeftErrnoThenRefused",
 			      {{"printf", ".9.in", ENOMEM, pass}, {"close", ".9.in", EDQUOT}},
