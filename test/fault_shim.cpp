@@ -108,12 +108,21 @@ mode_t mode_of(int flags, va_list args)
 	return creates ? va_arg(args, mode_t) : 0;
 }
 
-// Looks up the fault for `call` on descriptor fd, or on `path` if fd is
-// -1, keeping errno as the caller left it, which is also saved in `before`.
-Fault look_up(const char *call, int fd, int *before, const char *path = nullptr)
+// Looks up the fault for `call` on the file open at descriptor fd, keeping
+// errno as the caller left it, which is also saved in `before`.
+Fault look_up(const char *call, int fd, int *before)
 {
 	*before = errno;
-	const Fault fault = path != nullptr ? listed(call, path) : fault_of(call, fd);
+	const Fault fault = fault_of(call, fd);
+	errno = *before;
+	return fault;
+}
+
+// The same for the file at `path`.
+Fault look_up(const char *call, const char *path, int *before)
+{
+	*before = errno;
+	const Fault fault = listed(call, path);
 	errno = *before;
 	return fault;
 }
@@ -260,7 +269,7 @@ extern "C" int open(const char *file, int oflag, ...)
 	const mode_t mode = mode_of(oflag, args);
 	va_end(args);
 	int before = 0;
-	const Fault fault = look_up("open", -1, &before, file);
+	const Fault fault = look_up("open", file, &before);
 	return make(fault, before, -1, [&] { return real(file, oflag, mode); });
 }
 
@@ -272,7 +281,7 @@ extern "C" int openat(int fd, const char *file, int oflag, ...)
 	const mode_t mode = mode_of(oflag, args);
 	va_end(args);
 	int before = 0;
-	const Fault fault = look_up("open", -1, &before, file);
+	const Fault fault = look_up("open", file, &before);
 	return make(fault, before, -1, [&] { return real(fd, file, oflag, mode); });
 }
 
@@ -280,7 +289,7 @@ extern "C" FILE *fopen(const char *filename, const char *modes)
 {
 	static auto *real = next<FILE *(*)(const char *, const char *)>("fopen");
 	int before = 0;
-	const Fault fault = look_up("open", -1, &before, filename);
+	const Fault fault = look_up("open", filename, &before);
 	return make(fault, before, static_cast<FILE *>(nullptr),
 		    [&] { return real(filename, modes); });
 }
@@ -290,7 +299,7 @@ extern "C" int pipe(int pipedes[2]) noexcept(noexcept(pipe(nullptr)))
 {
 	static auto *real = next<int (*)(int *)>("pipe");
 	int before = 0;
-	const Fault fault = look_up("pipe", -1, &before, "-");
+	const Fault fault = look_up("pipe", "-", &before);
 	return make(fault, before, -1, [&] { return real(pipedes); });
 }
 
@@ -298,6 +307,6 @@ extern "C" int pipe2(int pipedes[2], int flags) noexcept(noexcept(pipe2(nullptr,
 {
 	static auto *real = next<int (*)(int *, int)>("pipe2");
 	int before = 0;
-	const Fault fault = look_up("pipe", -1, &before, "-");
+	const Fault fault = look_up("pipe", "-", &before);
 	return make(fault, before, -1, [&] { return real(pipedes, flags); });
 }
