@@ -73,31 +73,41 @@ static int shut(casefile *cur, bool last)
 	return 0;
 }
 
-// Reopens standard output onto cur's file; returns whether it could. Where
-// standard output's descriptor is closed (at start, if the program was
-// started so; on musl, after a failed reopen), a failed reopen closes it
-// again, and that close's EBADF replaces the open's errno: the file is then
-// opened once more, for its own reason. Nothing holds the descriptor
-// meanwhile, as under a descriptor limit it may be the only one free.
-// Windows' runtime closes the old file first, and needs none of this.
-static bool reopened(casefile *cur)
+#ifndef _WIN32
+// Opens `name` as "w" does, at descriptor `target`, which is closed; returns
+// whether it could, with errno set by the call that failed.
+static bool opened_at(const char *name, int target)
 {
-#ifdef _WIN32
-	return std::freopen(cur->name, "w", stdout) != nullptr;
-#else
-	const int fd = fileno(stdout);
-	const bool bare = fd >= 0 && fcntl(fd, F_GETFD) == -1;
-	if (std::freopen(cur->name, "w", stdout) != nullptr)
-		return true;
-	if (bare) {
-		const int err = errno;
-		const int again = open(cur->name, O_WRONLY | O_CREAT | O_TRUNC, 0666);
-		cur->err = again < 0 ? errno : err;
-		if (again >= 0)
-			close(again);
-	}
-	return false;
+	const int got = open(name, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+	if (got < 0 || got == target)
+		return got == target;
+	const bool moved = dup2(got, target) == target;
+	const int err = errno;
+	close(got);
+	errno = err;
+	return moved;
+}
 #endif
+
+// Reopens standard output onto `name`; returns whether it could, with errno
+// set by the call that failed. Where standard output's descriptor is closed
+// (at start, if the program was started so; on musl, after a failed
+// reopen), a failed reopen closes it again, and that close's EBADF would
+// replace the reason; so the file is first opened onto that descriptor, and
+// a reopen that fails after that closes the file instead. Windows' runtime
+// closes the old file first, and needs none of this.
+//
+// The C library opens the new file before it closes the old one, and shut()
+// checks a close on a duplicate: each needs a descriptor free besides the
+// case file's, and where a limit leaves none, the file fails with EMFILE.
+static bool reopened(const char *name)
+{
+#ifndef _WIN32
+	const int fd = fileno(stdout);
+	if (fd >= 0 && fcntl(fd, F_GETFD) == -1 && !opened_at(name, fd))
+		return false;
+#endif
+	return std::freopen(name, "w", stdout) != nullptr;
 }
 
 // Ends cur, if open, and reopens standard output onto `name`, which cur
@@ -108,7 +118,7 @@ static int reopen(casefile *cur, const char *name)
 {
 	int rc = cur->name != nullptr ? shut(cur, false) : 0;
 	*cur = {name, 0};
-	if (!reopened(cur)) {
+	if (!reopened(name)) {
 		rc = fail(cur);
 		cur->name = nullptr;
 	}

@@ -2,35 +2,45 @@
 // succeed but leave errno set, as a C library or a filesystem that writes
 // back late may and the kernel here cannot be made to. STEPCASES_FAULTS
 // lists the faults, separated by commas, each as MODE CALL FILE ERRNO, where
-// ERRNO 0 leaves errno as the call found it. CALL and FILE are one of
+// ERRNO 0 leaves errno as the call found it. CALL and what it reaches:
 //	printf	printf, and glibc's fortified __printf_chk; FILE: the base name
 //		of the file that standard output is on
 //	fflush, close (close(2) and fclose(3)), dup
 //		FILE: the base name of the file the call is on
-//	open	open(2), openat(2) and fopen(3); FILE: the path opened, as
-//		given or its base name
+//	open	the program's own open(2), openat(2) and fopen(3), not the
+//		opens inside the C library; FILE: the path opened, as given or
+//		its base name
+//	freopen	freopen(3); FILE: the path it is given, or its base name
 //	pipe	pipe(2) and pipe2(2); FILE: -
 // and MODE one of
 //	fail	the call fails with errno ERRNO. printf and fflush write all
 //		the same, and leave the stream in error, as ferror tells,
 //		until it is reopened or closed; close closes all the same; dup,
 //		open and pipe make nothing, as where a path does not exist (a
-//		root without /dev) or the system's file table is full.
+//		root without /dev) or the system's file table is full; freopen
+//		opens nothing, and the C library fails it as it fails any
+//		reopen whose open fails, with what that leaves of the stream,
+//		its descriptor and errno: ERRNO, unless the library's own
+//		cleanup sets another.
 //	pass	the call succeeds but leaves errno ERRNO.
 //	spoil	as pass, but printf also leaves the stream in error, as a C
 //		library may that reports a failed write only through the
 //		stream's flag.
+// A list with another word, or an entry of other than four, ends the program
+// at load with status 125, naming it.
 
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <stdio.h> // fileno, which POSIX adds
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -47,40 +57,98 @@ struct Fault {
 	int err; // errno it leaves, 0 for errno as it was
 };
 
-// The mode that `word` names in a fault: fail, pass or spoil.
+// One entry of STEPCASES_FAULTS.
+struct Entry {
+	Fault fault;
+	char call[128];
+	char file[128];
+};
+
+Entry entries[64]; // the faults listed, read once at load
+size_t listed_count;
+
+// Ends the program with status 125, naming what of the list the shim cannot
+// read: `what`, and the `word` that is.
+[[noreturn]] void refuse(const char *what, const char *word)
+{
+	std::fprintf(stderr, "fault_shim: STEPCASES_FAULTS: %s: %s\n", what, word);
+	_exit(125);
+}
+
+// The mode that `word` names.
 Mode named(const char *word)
 {
 	if (std::strcmp(word, "fail") == 0)
 		return failing;
-	return std::strcmp(word, "spoil") == 0 ? spoiling : passing;
+	if (std::strcmp(word, "pass") == 0)
+		return passing;
+	if (std::strcmp(word, "spoil") == 0)
+		return spoiling;
+	refuse("unknown mode", word);
+}
+
+// Whether `word` names a call that the shim reaches.
+bool known_call(const char *word)
+{
+	static const char *const calls[] = {"printf", "fflush",  "close", "dup",
+					    "open",   "freopen", "pipe"};
+	return std::any_of(std::begin(calls), std::end(calls),
+			   [&](const char *call) { return std::strcmp(word, call) == 0; });
+}
+
+// Reads one entry of the list, `text`.
+Entry entry_of(const char *text)
+{
+	Entry entry{};
+	char mode[128];
+	char err[128];
+	char *end = nullptr;
+	int used = 0;
+	if (std::sscanf(text, "%127s %127s %127s %127s %n", mode, entry.call, entry.file, err,
+			&used) != 4 ||
+	    text[used] != '\0')
+		refuse("not MODE CALL FILE ERRNO", text);
+	entry.fault.mode = named(mode);
+	if (!known_call(entry.call))
+		refuse("unknown call", entry.call);
+	const long num = std::strtol(err, &end, 10);
+	if (*end != '\0' || num < 0 || num > 4095)
+		refuse("not an errno", err);
+	entry.fault.err = static_cast<int>(num);
+	return entry;
+}
+
+// Reads STEPCASES_FAULTS into `entries`, before the program starts.
+__attribute__((constructor)) void load()
+{
+	const char *list = std::getenv("STEPCASES_FAULTS");
+	if (list == nullptr)
+		return;
+	for (const char *pos = list; *pos != '\0';) {
+		const size_t len = std::strcspn(pos, ",");
+		char text[128] = {};
+		if (len >= sizeof text)
+			refuse("entry too long", pos);
+		if (listed_count == sizeof entries / sizeof entries[0])
+			refuse("too many entries", pos);
+		std::memcpy(text, pos, len);
+		entries[listed_count++] = entry_of(text);
+		pos += len;
+		if (*pos == ',')
+			pos++;
+	}
 }
 
 // The fault listed for `call` on the file at `path`, if any.
 Fault listed(const char *call, const char *path)
 {
-	const char *list = std::getenv("STEPCASES_FAULTS");
-	if (list == nullptr)
-		return {};
 	const char *base = std::strrchr(path, '/');
 	base = base != nullptr ? base + 1 : path;
-	for (const char *pos = list; *pos != '\0';) {
-		const size_t len = std::strcspn(pos, ",");
-		char entry[128] = {};
-		char mode[8];
-		char name[16];
-		char file[64];
-		char err[16];
-		if (len < sizeof entry) {
-			std::memcpy(entry, pos, len);
-			if (std::sscanf(entry, "%7s %15s %63s %15s", mode, name, file, err) == 4 &&
-			    std::strcmp(name, call) == 0 &&
-			    (std::strcmp(file, base) == 0 || std::strcmp(file, path) == 0))
-				return {named(mode),
-					static_cast<int>(std::strtol(err, nullptr, 10))};
-		}
-		pos += len;
-		if (*pos == ',')
-			pos++;
+	for (size_t i = 0; i < listed_count; i++) {
+		const Entry &entry = entries[i];
+		if (std::strcmp(entry.call, call) == 0 &&
+		    (std::strcmp(entry.file, base) == 0 || std::strcmp(entry.file, path) == 0))
+			return entry.fault;
 	}
 	return {};
 }
@@ -88,7 +156,7 @@ Fault listed(const char *call, const char *path)
 // The fault listed for `call` on the file open at descriptor fd, if any.
 Fault fault_of(const char *call, int fd)
 {
-	if (fd < 0 || std::getenv("STEPCASES_FAULTS") == nullptr)
+	if (fd < 0 || listed_count == 0)
 		return {};
 	char link[32];
 	char target[4096];
@@ -219,12 +287,23 @@ extern "C" int ferror(FILE *stream) noexcept(noexcept(ferror(nullptr)))
 	return stream == spoilt ? 1 : real(stream);
 }
 
+// A failing reopen opens "", which fails with ENOENT wherever the C library
+// opens it, so that the library goes through all it does when an open fails;
+// its errno is the fault's unless that cleanup set another.
 extern "C" FILE *freopen(const char *filename, const char *modes, FILE *stream)
 {
 	static auto *real = next<FILE *(*)(const char *, const char *, FILE *)>("freopen");
+	int before = 0;
+	const Fault fault = filename != nullptr ? look_up("freopen", filename, &before) : Fault{};
 	if (stream == spoilt)
 		spoilt = nullptr;
-	return real(filename, modes, stream);
+	if (fault.mode != failing)
+		return make(fault, before, static_cast<FILE *>(nullptr),
+			    [&] { return real(filename, modes, stream); });
+	FILE *const none = real("", modes, stream);
+	if (none == nullptr && errno == ENOENT)
+		strike(fault, before);
+	return none;
 }
 
 extern "C" int fclose(FILE *stream)

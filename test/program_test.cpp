@@ -383,18 +383,24 @@ protected:
 	}
 
 	// Checks that the directory holds just the forty case files and that
-	// each holds its line, but for the files named in `spoilt`.
+	// each holds its line, but for the files named in `spoilt`, which may
+	// hold anything or be missing.
 	void expect_cases(const std::vector<std::string> &spoilt = {}) const
 	{
+		const auto is_spoilt = [&](const std::string &name) {
+			return std::find(spoilt.begin(), spoilt.end(), name) != spoilt.end();
+		};
 		std::vector<std::string> names;
 		for (const auto &[name, line] : case_files()) {
-			names.push_back(name);
-			if (std::find(spoilt.begin(), spoilt.end(), name) == spoilt.end()) {
+			if (!is_spoilt(name)) {
+				names.push_back(name);
 				EXPECT_EQ(line, slurp(path(name))) << name;
 			}
 		}
 		std::sort(names.begin(), names.end());
-		EXPECT_EQ(names, entries());
+		std::vector<std::string> found = entries();
+		found.erase(std::remove_if(found.begin(), found.end(), is_spoilt), found.end());
+		EXPECT_EQ(names, found);
 	}
 
 	std::string root, dir;
@@ -655,8 +661,8 @@ INSTANTIATE_TEST_SUITE_P(
 		FaultCase{"SeveralFaultsWithStandardErrorClosed",
 			  {{".1.in", directory}, {".1.out", full_disk}, {".20.out", directory}},
 			  {2}},
-		// With standard input closed too, a descriptor made to stand in
-		// for standard output's may take input's and must end at output's.
+		// With standard input closed too, the file opened in standard
+		// output's place takes input's descriptor, and must end at output's.
 		FaultCase{"SeveralFaultsWithStandardInputAndOutputClosed",
 			  {{".1.in", directory},
 			   {".1.out", directory},
@@ -709,9 +715,12 @@ INSTANTIATE_TEST_SUITE_P(
 	case_name<FaultCase>);
 
 // In a directory that it may not write to, each file fails with its own
-// reason, whatever failed before it. Run as root, whom no permission stops,
-// the program runs as nobody.
-TEST_F(Program, ReportsEveryFileInReadOnlyDirectory)
+// reason, whatever failed before it, and whichever standard streams were
+// closed at start. Run as root, whom no permission stops, the program runs
+// as nobody.
+class ProgramReadOnlyDirectory : public Program, public testing::WithParamInterface<ClosedCase> {};
+
+TEST_P(ProgramReadOnlyDirectory, ReportsEveryFile)
 {
 	ASSERT_EQ(0, chmod(dir.c_str(), 0555)) << std::strerror(errno);
 	unprivileged = true;
@@ -720,12 +729,19 @@ TEST_F(Program, ReportsEveryFileInReadOnlyDirectory)
 	std::string expected_err;
 	for (const auto &entry : case_files())
 		expected_err += "stepcases: " + entry.first + ": " + reason(EACCES) + "\n";
+	closed = GetParam().closed;
 
 	EXPECT_EQ(1, run());
 	EXPECT_EQ("", out_text);
 	EXPECT_EQ(expected_err, err_text);
 	EXPECT_EQ(std::vector<std::string>{}, entries());
 }
+
+INSTANTIATE_TEST_SUITE_P(Descriptors, ProgramReadOnlyDirectory,
+			 testing::Values(ClosedCase{"AllOpen", {}},
+					 ClosedCase{"StandardOutputClosed", {1}},
+					 ClosedCase{"StandardInputAndOutputClosed", {0, 1}}),
+			 case_name<ClosedCase>);
 
 // What the preloaded shim makes of a call.
 enum Outcome : unsigned char {
@@ -743,7 +759,7 @@ constexpr int no_errno = 0;
 // A call of the program's on a case file that the preloaded shim makes fail,
 // or succeed but leave errno set.
 struct Call {
-	const char *call; // printf, fflush, close (close(2) or fclose(3)) or dup
+	const char *call; // printf, fflush, close (close(2) or fclose(3)), dup or freopen
 	const char *file; // case file it is on
 	int err;          // errno it leaves, or no_errno
 	Outcome outcome = fail;
@@ -776,7 +792,7 @@ void PrintTo(const CallFaultCase &param, std::ostream *os)
 // with no reason, must be reported with the first reason any call gave, and
 // a call that succeeds must not lend its errno to a later failure. The shim
 // fails the calls after they have done their work, so even those files hold
-// their lines.
+// their lines, but for those whose reopen it fails.
 class ProgramCallFaults : public Program, public testing::WithParamInterface<CallFaultCase> {};
 
 TEST_P(ProgramCallFaults, ReportsEachFailedFileWithItsReason)
@@ -802,11 +818,15 @@ TEST_P(ProgramCallFaults, ReportsEachFailedFileWithItsReason)
 		expected_err.clear();
 	const std::vector<std::string> env = preload(faults);
 	ASSERT_FALSE(env.empty()) << "could not link " << shim << " into " << root;
+	std::vector<std::string> unopened;
+	for (const Call &call : GetParam().faults)
+		if (std::strcmp(call.call, "freopen") == 0 && call.outcome == fail)
+			unopened.emplace_back(call.file);
 
 	EXPECT_EQ(status, run({}, env));
 	EXPECT_EQ("", out_text);
 	EXPECT_EQ(expected_err, err_text);
-	expect_cases();
+	expect_cases(unopened);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -891,5 +911,66 @@ INSTANTIATE_TEST_SUITE_P(
 			      {{"printf", ".20.out", ENOMEM, pass}, {"close", ".20.out", EDQUOT}},
 			      {{".20.out", EDQUOT}}}),
 	case_name<CallFaultCase>);
+
+// The C library's own reopen failing, as its open fails, wherever the
+// program's own open of the file would succeed: the report gives the open's
+// reason, not that of the library closing standard output's descriptor
+// after, which is closed where standard output was closed at start, or on
+// musl, where a failed reopen closes it.
+INSTANTIATE_TEST_SUITE_P(
+	Reopens, ProgramCallFaults,
+	testing::Values(CallFaultCase{"FailedAtMiddleAnswer",
+				      {{"freopen", ".7.out", EDQUOT}},
+				      {{".7.out", EDQUOT}}},
+			CallFaultCase{"FailedAtLastAnswer",
+				      {{"freopen", ".20.out", ENFILE}},
+				      {{".20.out", ENFILE}}},
+			CallFaultCase{"FailedAfterAnother",
+				      {{"freopen", ".1.in", EDQUOT}, {"freopen", ".1.out", ENFILE}},
+				      {{".1.in", EDQUOT}, {".1.out", ENFILE}}},
+			CallFaultCase{"FailedWithStandardOutputClosed",
+				      {{"freopen", ".1.in", EDQUOT}},
+				      {{".1.in", EDQUOT}},
+				      {1}},
+			CallFaultCase{"FailedTwiceWithStandardInputAndOutputClosed",
+				      {{"freopen", ".1.in", EDQUOT}, {"freopen", ".2.out", ENFILE}},
+				      {{".1.in", EDQUOT}, {".2.out", ENFILE}},
+				      {0, 1}}),
+	case_name<CallFaultCase>);
+
+struct ShimListCase {
+	const char *name;
+	const char *faults; // a list the shim cannot read
+	const char *named;  // what its refusal must name
+};
+
+void PrintTo(const ShimListCase &param, std::ostream *os)
+{
+	*os << param.name;
+}
+
+// A row whose list of faults holds a word the shim does not know must fail,
+// not run the program as though nothing were listed.
+class ProgramFaultShimList : public Program, public testing::WithParamInterface<ShimListCase> {};
+
+TEST_P(ProgramFaultShimList, RefusesWhatItCannotRead)
+{
+	const std::vector<std::string> env = preload(GetParam().faults);
+	if (env.empty())
+		GTEST_SKIP() << "no fault shim for this program";
+
+	EXPECT_EQ(125, run({}, env));
+	EXPECT_NE(std::string::npos, err_text.find(GetParam().named)) << err_text;
+	EXPECT_EQ(std::vector<std::string>{}, entries());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+	Lists, ProgramFaultShimList,
+	testing::Values(ShimListCase{"UnknownMode", "fial close .3.in 5", ": fial\n"},
+			ShimListCase{"UnknownCall", "fail close .3.in 5,fail clsoe .4.in 5",
+				     ": clsoe\n"},
+			ShimListCase{"MissingErrno", "fail close .3.in", ": fail close .3.in\n"},
+			ShimListCase{"ErrnoNotANumber", "fail close .3.in EIO", ": EIO\n"}),
+	case_name<ShimListCase>);
 
 } // namespace
