@@ -912,11 +912,11 @@ INSTANTIATE_TEST_SUITE_P(
 			      {{".20.out", EDQUOT}}}),
 	case_name<CallFaultCase>);
 
-// The C library's own reopen failing, as its open fails, wherever the
-// program's own open of the file would succeed: the report gives the open's
-// reason, not that of the library closing standard output's descriptor
-// after, which is closed where standard output was closed at start, or on
-// musl, where a failed reopen closes it.
+// The C library's own reopen fails as its open fails, while the program's
+// own open of the file would succeed. The report must give the open's
+// reason, not the EBADF of the library then closing standard output's
+// descriptor, which is closed already where standard output was closed at
+// start, or on musl after a failed reopen.
 INSTANTIATE_TEST_SUITE_P(
 	Reopens, ProgramCallFaults,
 	testing::Values(CallFaultCase{"FailedAtMiddleAnswer",
