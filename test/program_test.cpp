@@ -6,6 +6,7 @@
 #include <signal.h> // sigprocmask and the rest of POSIX's signal calls
 #include <stdlib.h> // mkdtemp, putenv and the pseudo-terminal calls of POSIX
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -37,6 +38,19 @@ static int fexecve(int /*fd*/, char *const argv[], char *const envp[])
 {
 	return execve(argv[0], argv, envp);
 }
+#endif
+
+// Whether these tests, and so the program built with them, are built with
+// AddressSanitizer or ThreadSanitizer, whose runtimes do not start where no
+// descriptor is free beside the standard three: at start-up they duplicate a
+// standard descriptor until they get one above it, over and over while the
+// limit refuses.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define STEPCASES_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define STEPCASES_SANITIZED 1
+#endif
 #endif
 
 namespace {
@@ -228,12 +242,12 @@ protected:
 	}
 
 	// Runs the program with `args`, and the variables `env` (NAME=VALUE)
-	// added to its inherited environment, as `tty`, `errors`, `closed` and
-	// `unprivileged` say, with SIGPIPE's default action; returns its exit
-	// status, or -1 if it did not exit normally. The program is opened
-	// before the run gives up root, and executed from that descriptor, so
-	// that nobody needs no path to it that only root may follow; no copy is
-	// made, as TMPDIR may forbid executing one.
+	// added to its inherited environment, as `tty`, `errors`, `closed`,
+	// `mask`, `limit` and `unprivileged` say, with SIGPIPE's default action;
+	// returns its exit status, or -1 if it did not exit normally. The
+	// program is opened before the run gives up root, and executed from that
+	// descriptor, so that nobody needs no path to it that only root may
+	// follow; no copy is made, as TMPDIR may forbid executing one.
 	int run(std::vector<std::string> args = {}, std::vector<std::string> env = {})
 	{
 		const std::string out_path = root + "/stdout";
@@ -266,6 +280,8 @@ protected:
 			for (auto &var : env)
 				if (putenv(var.data()) != 0)
 					_exit(126);
+			if (!restrict_files())
+				_exit(126);
 			fexecve(exe, argv.data(), environ);
 			_exit(127);
 		}
@@ -356,6 +372,18 @@ protected:
 		return false;
 	}
 
+	// In the child that is to become the program, sets the umask and the
+	// limit of descriptors that `mask` and `limit` say.
+	bool restrict_files() const
+	{
+		if (mask >= 0)
+			umask(static_cast<mode_t>(mask));
+		rlimit files{};
+		files.rlim_cur = limit;
+		files.rlim_max = limit;
+		return limit == 0 || setrlimit(RLIMIT_NOFILE, &files) == 0;
+	}
+
 	// Whether the run's reports are lost: standard error is closed at
 	// start, or not the file the test reads.
 	bool reports_lost() const
@@ -406,6 +434,8 @@ protected:
 	std::string root, dir;
 	std::string tty;           // a terminal to run on as a background job, if any
 	std::vector<int> closed;   // standard descriptors to start with closed
+	int mask = -1;             // the run's umask, or -1 for the one inherited
+	rlim_t limit = 0;          // how many descriptors the run may have, or 0 for no limit set
 	Errors errors = kept;      // what standard error is
 	bool unprivileged = false; // whether to run as nobody, if root
 	std::string out_text, err_text;
@@ -451,6 +481,8 @@ void PrintTo(const ArgsCase &param, std::ostream *os)
 struct ClosedCase {
 	const char *name;
 	std::vector<int> closed; // standard descriptors closed at start
+	int mask = -1;           // the run's umask, or -1 for the one the tests inherit
+	rlim_t limit = 0;        // how many descriptors the run may have, or 0 for no limit set
 };
 
 void PrintTo(const ClosedCase &param, std::ostream *os)
@@ -458,27 +490,57 @@ void PrintTo(const ClosedCase &param, std::ostream *os)
 	*os << param.name;
 }
 
+std::string octal(mode_t mode)
+{
+	char text[8];
+	std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode));
+	return text;
+}
+
 // Started with standard descriptors closed, the program writes the same
-// files. Each file's close is checked on a duplicate of its descriptor,
-// which is then the lowest one closed, and with standard output closed the
-// first file takes its place.
+// files, each with the mode that the umask leaves of 0666, as the C library
+// creates a file to write. Each file's close is checked on a duplicate of
+// its descriptor, which is then the lowest one closed, and with standard
+// output closed the first file is opened in its place.
 class ProgramClosedStreams : public Program, public testing::WithParamInterface<ClosedCase> {};
 
 TEST_P(ProgramClosedStreams, WritesFortyFiles)
 {
 	closed = GetParam().closed;
+	mask = GetParam().mask;
+	limit = GetParam().limit;
+#ifdef STEPCASES_SANITIZED
+	if (limit > 0 && other_build() == nullptr)
+		GTEST_SKIP()
+			<< "built with a sanitizer, whose runtime does not start under a limit of "
+			<< limit << " descriptors";
+#endif
+	const mode_t inherited = umask(0);
+	umask(inherited);
+	const mode_t made = 0666 & ~(mask >= 0 ? static_cast<mode_t>(mask) : inherited);
+
 	EXPECT_EQ(0, run());
 	EXPECT_EQ("", out_text);
 	EXPECT_EQ("", err_text);
 	expect_cases();
+	for (const auto &entry : case_files()) {
+		struct stat info{};
+		ASSERT_EQ(0, stat(path(entry.first).c_str(), &info)) << entry.first;
+		EXPECT_EQ(octal(made), octal(info.st_mode & 07777)) << entry.first;
+	}
 }
 
-INSTANTIATE_TEST_SUITE_P(Descriptors, ProgramClosedStreams,
-			 testing::Values(ClosedCase{"StandardInput", {0}},
-					 ClosedCase{"StandardOutput", {1}},
-					 ClosedCase{"StandardError", {2}},
-					 ClosedCase{"AllThree", {0, 1, 2}}),
-			 case_name<ClosedCase>);
+INSTANTIATE_TEST_SUITE_P(
+	Descriptors, ProgramClosedStreams,
+	testing::Values(ClosedCase{"StandardInput", {0}}, ClosedCase{"StandardOutput", {1}},
+			ClosedCase{"StandardError", {2}}, ClosedCase{"AllThree", {0, 1, 2}},
+			// With standard output closed the program makes the first
+			// file itself; no umask hides a mode narrower than 0666.
+			ClosedCase{"StandardOutputWithUmaskZero", {1}, 0},
+			// No descriptor free but those closed: each one the
+			// program takes for a moment must be given back.
+			ClosedCase{"StandardInputAndOutputUnderLimitOfThree", {0, 1}, -1, 3}),
+	case_name<ClosedCase>);
 
 // What stands at a case file's name.
 enum Block : unsigned char {
