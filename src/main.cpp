@@ -73,29 +73,16 @@ static int shut(casefile *cur, bool last)
 	return 0;
 }
 
-#ifndef _WIN32
-// Opens `name` as "w" does, at descriptor `target`, which is closed; returns
-// whether it could, with errno set by the call that failed.
-static bool opened_at(const char *name, int target)
-{
-	const int got = open(name, O_WRONLY | O_CREAT | O_TRUNC, 0666);
-	if (got < 0 || got == target)
-		return got == target;
-	const bool moved = dup2(got, target) == target;
-	const int err = errno;
-	close(got);
-	errno = err;
-	return moved;
-}
-#endif
-
 // Reopens standard output onto `name`; returns whether it could, with errno
 // set by the call that failed. Where standard output's descriptor is closed
 // (at start, if the program was started so; on musl, after a failed
-// reopen), a failed reopen closes it again, and that close's EBADF would
-// replace the reason; so the file is first opened onto that descriptor, and
-// a reopen that fails after that closes the file instead. Windows' runtime
-// closes the old file first, and needs none of this.
+// reopen), glibc and musl close it again when the reopen fails, and that
+// close's EBADF would replace the reason. So a duplicate of standard error
+// holds the descriptor meanwhile, for a failed reopen to close; where
+// standard error is closed too, no reason can be reported anyway. The name
+// is opened once, by the reopen alone, as a second open of a file that the
+// umask has made read-only would be refused. Windows' runtime closes the old
+// file first, and needs none of this.
 //
 // The C library opens the new file before it closes the old one, and shut()
 // checks a close on a duplicate: each needs a descriptor free besides the
@@ -104,8 +91,8 @@ static bool reopened(const char *name)
 {
 #ifndef _WIN32
 	const int fd = fileno(stdout);
-	if (fd >= 0 && fcntl(fd, F_GETFD) == -1 && !opened_at(name, fd))
-		return false;
+	if (fd >= 0 && fcntl(fd, F_GETFD) == -1)
+		dup2(STDERR_FILENO, fd);
 #endif
 	return std::freopen(name, "w", stdout) != nullptr;
 }

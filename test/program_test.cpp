@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,19 +39,6 @@ static int fexecve(int /*fd*/, char *const argv[], char *const envp[])
 {
 	return execve(argv[0], argv, envp);
 }
-#endif
-
-// Whether these tests, and so the program built with them, are built with
-// AddressSanitizer or ThreadSanitizer, whose runtimes do not start where no
-// descriptor is free beside the standard three: at start-up they duplicate a
-// standard descriptor until they get one above it, over and over while the
-// limit refuses.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define STEPCASES_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define STEPCASES_SANITIZED 1
-#endif
 #endif
 
 namespace {
@@ -189,6 +177,34 @@ std::string reason(int err)
 	return text.substr(0, text.find('\n'));
 }
 
+// How long a run of the program may take before it is killed: far longer
+// than a run takes, under sanitizers too.
+constexpr int run_bound = 30; // seconds
+
+// Waits for the child `pid` to end, putting its status in `status`; kills it
+// if it has not ended within run_bound, and fails the test, saying so.
+// Returns whether it ended by itself.
+bool ended(pid_t pid, int *status)
+{
+	const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(run_bound);
+	useconds_t pause = 100;
+	for (;;) {
+		const pid_t got = waitpid(pid, status, WNOHANG);
+		if (got == pid)
+			return true;
+		if (got < 0 && errno != EINTR)
+			return false;
+		if (std::chrono::steady_clock::now() > until)
+			break;
+		usleep(pause);
+		pause = std::min<useconds_t>(pause * 2, 20000);
+	}
+	kill(pid, SIGKILL);
+	waitpid(pid, status, 0);
+	ADD_FAILURE() << program() << " had not ended after " << run_bound << " s, and was killed";
+	return false;
+}
+
 // The user id that a test run as root drops to: nobody's on Linux.
 constexpr uid_t nobody = 65534;
 
@@ -287,7 +303,7 @@ protected:
 		}
 		close(hold[0]);
 		int status = 0;
-		const bool waited = pid > 0 && waitpid(pid, &status, 0) == pid;
+		const bool waited = pid > 0 && ended(pid, &status);
 		close(hold[1]);
 		if (!waited)
 			return -1;
@@ -313,12 +329,12 @@ protected:
 			"STEPCASES_FAULTS=" + faults};
 	}
 
-	// Why a run with `unprivileged` set could write in the case directory,
-	// of mode 0555, or "" if every file would be refused, as it must then
-	// be. Run as root, it must be able to give up its privileges for
-	// nobody's, and nobody to execute the program. A check that cannot be
-	// made fails the test.
-	std::string why_not_refused() const
+	// Why a run with `unprivileged` set could write to `read_only`, in the
+	// case directory, which is `what`, or "" if it would be refused, as the
+	// permissions refuse a user other than root. Run as root, the run must
+	// be able to give up its privileges for nobody's, and nobody to execute
+	// the program. A check that cannot be made fails the test.
+	std::string why_not_refused(const char *read_only, const char *what) const
 	{
 		struct stat exe{};
 		int out[2];
@@ -337,8 +353,8 @@ protected:
 				why = std::string("root cannot give up its privileges here, so no "
 						  "permission would stop the run: ") +
 				      call + ": " + std::strerror(errno);
-			else if (access(".", W_OK) == 0)
-				why = "this user may write in a directory of mode 0555";
+			else if (access(read_only, W_OK) == 0)
+				why = std::string("this user may write to ") + what;
 			else if (as_root && (exe.st_mode & S_IXOTH) == 0)
 				why = "nobody may not execute " + program();
 			const ssize_t put = write(out[1], why.data(), why.size());
@@ -352,6 +368,57 @@ protected:
 			return "not checked";
 		}
 		return why;
+	}
+
+	// Makes the run a user's other than root, who may write in the case
+	// directory but is refused a file of mode 0444 there, as the umask 0222
+	// makes each new file; returns why the run cannot be made so, or "".
+	std::string as_writing_user()
+	{
+		const std::string probe = path(".read-only");
+		const int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0444);
+		if (fd < 0 || fchmod(fd, 0444) != 0 || close(fd) != 0 ||
+		    chmod(dir.c_str(), 0777) != 0) {
+			ADD_FAILURE() << probe << ": " << std::strerror(errno);
+			return "not checked";
+		}
+		unprivileged = true;
+		std::string why = why_not_refused(".read-only", "a file of mode 0444");
+		if (unlink(probe.c_str()) != 0)
+			ADD_FAILURE() << probe << ": " << std::strerror(errno);
+		return why;
+	}
+
+	// The mode that the C library gives a new file it opens with "w" in the
+	// case directory under umask `made_under`: what the umask leaves of
+	// 0666, or what a default ACL of the directory gives instead.
+	mode_t fopen_mode(mode_t made_under) const
+	{
+		const std::string probe = path(".mode");
+		const mode_t before = umask(made_under);
+		FILE *file = std::fopen(probe.c_str(), "w");
+		umask(before);
+		struct stat info{};
+		if (file == nullptr || std::fclose(file) != 0 || stat(probe.c_str(), &info) != 0 ||
+		    unlink(probe.c_str()) != 0)
+			ADD_FAILURE() << probe << ": " << std::strerror(errno);
+		return info.st_mode & 07777;
+	}
+
+	// Whether the program under test carries a sanitizer's runtime that
+	// starts before it: AddressSanitizer's, LeakSanitizer's,
+	// ThreadSanitizer's, Clang's UBSan's. Asked for their flags, each lists
+	// them as it starts; GCC's UBSan starts only at a first report. Runs the
+	// program once, in the case directory, and empties that again.
+	bool starts_a_sanitizer()
+	{
+		std::vector<std::string> env;
+		for (const char *tool : {"ASAN", "LSAN", "TSAN", "UBSAN", "MSAN", "HWASAN"})
+			env.push_back(std::string(tool) + "_OPTIONS=help=1");
+		run({}, env);
+		for (const std::string &name : entries())
+			std::remove(path(name).c_str());
+		return err_text.find("Available flags for") != std::string::npos;
 	}
 
 	// In the child that is to become the program, puts at standard error
@@ -480,9 +547,10 @@ void PrintTo(const ArgsCase &param, std::ostream *os)
 
 struct ClosedCase {
 	const char *name;
-	std::vector<int> closed; // standard descriptors closed at start
-	int mask = -1;           // the run's umask, or -1 for the one the tests inherit
-	rlim_t limit = 0;        // how many descriptors the run may have, or 0 for no limit set
+	std::vector<int> closed;   // standard descriptors closed at start
+	int mask = -1;             // the run's umask, or -1 for the one the tests inherit
+	rlim_t limit = 0;          // how many descriptors the run may have, or 0 for no limit set
+	bool unprivileged = false; // whether to run as a user other than root
 };
 
 void PrintTo(const ClosedCase &param, std::ostream *os)
@@ -498,26 +566,28 @@ std::string octal(mode_t mode)
 }
 
 // Started with standard descriptors closed, the program writes the same
-// files, each with the mode that the umask leaves of 0666, as the C library
-// creates a file to write. Each file's close is checked on a duplicate of
-// its descriptor, which is then the lowest one closed, and with standard
-// output closed the first file is opened in its place.
+// files, each with the mode the C library gives a file it makes to write
+// there, under a umask each row sets, none the usual one: so a program that
+// ignores the umask fails whatever umask the tests inherit. Each file's
+// close is checked on a duplicate of its descriptor, which is then the
+// lowest one closed, and with standard output closed the first file is
+// opened in its place.
 class ProgramClosedStreams : public Program, public testing::WithParamInterface<ClosedCase> {};
 
 TEST_P(ProgramClosedStreams, WritesFortyFiles)
 {
+	if (GetParam().limit > 0 && starts_a_sanitizer())
+		GTEST_SKIP() << program() << " starts a sanitizer, whose runtime does not start "
+			     << "under a limit of " << GetParam().limit << " descriptors";
+	if (GetParam().unprivileged)
+		if (const std::string why = as_writing_user(); !why.empty())
+			GTEST_SKIP() << why;
 	closed = GetParam().closed;
 	mask = GetParam().mask;
 	limit = GetParam().limit;
-#ifdef STEPCASES_SANITIZED
-	if (limit > 0 && other_build() == nullptr)
-		GTEST_SKIP()
-			<< "built with a sanitizer, whose runtime does not start under a limit of "
-			<< limit << " descriptors";
-#endif
 	const mode_t inherited = umask(0);
 	umask(inherited);
-	const mode_t made = 0666 & ~(mask >= 0 ? static_cast<mode_t>(mask) : inherited);
+	const mode_t made = fopen_mode(mask >= 0 ? static_cast<mode_t>(mask) : inherited);
 
 	EXPECT_EQ(0, run());
 	EXPECT_EQ("", out_text);
@@ -532,14 +602,20 @@ TEST_P(ProgramClosedStreams, WritesFortyFiles)
 
 INSTANTIATE_TEST_SUITE_P(
 	Descriptors, ProgramClosedStreams,
-	testing::Values(ClosedCase{"StandardInput", {0}}, ClosedCase{"StandardOutput", {1}},
-			ClosedCase{"StandardError", {2}}, ClosedCase{"AllThree", {0, 1, 2}},
-			// With standard output closed the program makes the first
-			// file itself; no umask hides a mode narrower than 0666.
+	testing::Values(ClosedCase{"StandardInput", {0}, 0002},
+			ClosedCase{"StandardOutput", {1}, 0027},
+			ClosedCase{"StandardError", {2}, 0077},
+			ClosedCase{"AllThree", {0, 1, 2}, 0007},
+			// No umask hides a mode narrower than 0666.
 			ClosedCase{"StandardOutputWithUmaskZero", {1}, 0},
 			// No descriptor free but those closed: each one the
 			// program takes for a moment must be given back.
-			ClosedCase{"StandardInputAndOutputUnderLimitOfThree", {0, 1}, -1, 3}),
+			ClosedCase{"StandardInputAndOutputUnderLimitOfThree", {0, 1}, 0002, 3},
+			// A file the umask makes read-only refuses a second
+			// open to a user other than root: each name is opened
+			// once, whichever descriptors are closed.
+			ClosedCase{"StandardOutputAsUserUnderReadOnlyUmask", {1}, 0222, 0, true},
+			ClosedCase{"AllThreeAsUserUnderReadOnlyUmask", {0, 1, 2}, 0222, 0, true}),
 	case_name<ClosedCase>);
 
 // What stands at a case file's name.
@@ -567,6 +643,8 @@ struct FaultCase {
 	std::vector<int> closed{}; // standard descriptors closed at start
 	Lack lack{};               // what the run lacks
 	Errors errors{};           // what standard error is
+	int mask = -1;             // the run's umask, or -1 for the one the tests inherit
+	bool unprivileged = false; // whether to run as a user other than root
 };
 
 // A directory at each of the forty case files, as where none can be created.
@@ -611,6 +689,10 @@ protected:
 
 TEST_P(ProgramFaults, ReportsEachFailedFileAndWritesTheRest)
 {
+	if (GetParam().unprivileged)
+		if (const std::string why = as_writing_user(); !why.empty())
+			GTEST_SKIP() << why;
+	mask = GetParam().mask;
 	std::string expected_err;
 	std::vector<std::string> spoilt;
 	for (const Fault &fault : GetParam().faults) {
@@ -773,7 +855,18 @@ INSTANTIATE_TEST_SUITE_P(
 			  {{".1.in", directory}, {".15.in", directory}},
 			  {},
 			  nothing,
-			  full}),
+			  full},
+		// On musl a failed reopen leaves standard output's descriptor
+		// closed, and a file the umask makes read-only refuses a second
+		// open to a user other than root: only the file in the way may
+		// fail.
+		FaultCase{"DirectoryAtInputAsUserUnderReadOnlyUmask",
+			  {{".3.in", directory}},
+			  {},
+			  nothing,
+			  kept,
+			  0222,
+			  true}),
 	case_name<FaultCase>);
 
 // In a directory that it may not write to, each file fails with its own
@@ -786,7 +879,7 @@ TEST_P(ProgramReadOnlyDirectory, ReportsEveryFile)
 {
 	ASSERT_EQ(0, chmod(dir.c_str(), 0555)) << std::strerror(errno);
 	unprivileged = true;
-	if (const std::string why = why_not_refused(); !why.empty())
+	if (const std::string why = why_not_refused(".", "a directory of mode 0555"); !why.empty())
 		GTEST_SKIP() << why;
 	std::string expected_err;
 	for (const auto &entry : case_files())
@@ -974,11 +1067,11 @@ INSTANTIATE_TEST_SUITE_P(
 			      {{".20.out", EDQUOT}}}),
 	case_name<CallFaultCase>);
 
-// The C library's own reopen fails as its open fails, while the program's
-// own open of the file would succeed. The report must give the open's
-// reason, not the EBADF of the library then closing standard output's
-// descriptor, which is closed already where standard output was closed at
-// start, or on musl after a failed reopen.
+// The C library's reopen fails as its open fails, though the file itself
+// could be opened. The report must give the open's reason, not the EBADF of
+// the library then closing standard output's descriptor, which is closed
+// already where standard output was closed at start, or on musl after a
+// failed reopen.
 INSTANTIATE_TEST_SUITE_P(
 	Reopens, ProgramCallFaults,
 	testing::Values(CallFaultCase{"FailedAtMiddleAnswer",
