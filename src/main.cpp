@@ -80,9 +80,9 @@ static int shut(casefile *cur, bool last)
 // close's EBADF would replace the reason. So a duplicate of standard error
 // holds the descriptor meanwhile, for a failed reopen to close; where
 // standard error is closed too, no reason can be reported anyway. The name
-// is opened once, by the reopen alone, as a second open of a file that the
-// umask has made read-only would be refused. Windows' runtime closes the old
-// file first, and needs none of this.
+// is opened by the reopen alone: a second open of a file that the umask
+// made read-only is refused to all but root. macOS's C library keeps the
+// reason itself, and Windows' runtime closes the old file first.
 //
 // The C library opens the new file before it closes the old one, and shut()
 // checks a close on a duplicate: each needs a descriptor free besides the
