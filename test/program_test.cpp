@@ -41,6 +41,18 @@ static int fexecve(int /*fd*/, char *const argv[], char *const envp[])
 }
 #endif
 
+#ifdef __linux__
+#include <sys/xattr.h>
+// Drops the default ACL of directory `path`, which gives each new file there
+// its mode instead of the umask.
+static void drop_default_acl(const char *path)
+{
+	removexattr(path, "system.posix_acl_default");
+}
+#else
+static void drop_default_acl(const char * /*path*/) {}
+#endif
+
 namespace {
 
 std::string slurp(const std::string &path)
@@ -205,6 +217,17 @@ bool ended(pid_t pid, int *status)
 	return false;
 }
 
+std::string octal(mode_t mode)
+{
+	char text[8];
+	std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode));
+	return text;
+}
+
+// The umask under which the fixture makes its directories and files, and
+// which a run gets unless its row names another: the tests may inherit any.
+constexpr mode_t fixture_mask = 022;
+
 // The user id that a test run as root drops to: nobody's on Linux.
 constexpr uid_t nobody = 65534;
 
@@ -242,6 +265,7 @@ class Program : public testing::Test {
 protected:
 	void SetUp() override
 	{
+		inherited_mask = umask(fixture_mask);
 		std::string tmpl = testing::TempDir() + "stepcases.XXXXXX";
 		ASSERT_NE(nullptr, mkdtemp(tmpl.data())) << std::strerror(errno);
 		root = tmpl;
@@ -255,6 +279,7 @@ protected:
 			chmod(dir.c_str(), 0755);
 			nftw(root.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
 		}
+		umask(inherited_mask);
 	}
 
 	// Runs the program with `args`, and the variables `env` (NAME=VALUE)
@@ -389,28 +414,40 @@ protected:
 		return why;
 	}
 
-	// The mode that the C library gives a new file it opens with "w" in the
-	// case directory under umask `made_under`: what the umask leaves of
-	// 0666, or what a default ACL of the directory gives instead.
-	mode_t fopen_mode(mode_t made_under) const
+	// Makes the umask decide the mode of each new file in the case
+	// directory, by dropping the default ACL it may inherit from TMPDIR, and
+	// checks that a file the C library opens there with "w" under umask
+	// `made_under` gets what that leaves of 0666; returns why it does not,
+	// as on a filesystem that sets modes of its own, or "".
+	std::string umask_decides(mode_t made_under) const
 	{
+		drop_default_acl(dir.c_str());
 		const std::string probe = path(".mode");
-		const mode_t before = umask(made_under);
+		umask(made_under);
 		FILE *file = std::fopen(probe.c_str(), "w");
-		umask(before);
+		umask(fixture_mask);
 		struct stat info{};
 		if (file == nullptr || std::fclose(file) != 0 || stat(probe.c_str(), &info) != 0 ||
-		    unlink(probe.c_str()) != 0)
+		    unlink(probe.c_str()) != 0) {
 			ADD_FAILURE() << probe << ": " << std::strerror(errno);
-		return info.st_mode & 07777;
+			return "not checked";
+		}
+		const mode_t made = info.st_mode & 07777;
+		const mode_t left = 0666 & ~made_under;
+		if (made == left)
+			return "";
+		return "a file made here under umask " + octal(made_under) + " gets mode " +
+		       octal(made) + ", not " + octal(left) + ": a default ACL that stays, or " +
+		       "the filesystem, sets the mode instead of the umask";
 	}
 
-	// Whether the program under test carries a sanitizer's runtime that
-	// starts before it: AddressSanitizer's, LeakSanitizer's,
-	// ThreadSanitizer's, Clang's UBSan's. Asked for their flags, each lists
-	// them as it starts; GCC's UBSan starts only at a first report. Runs the
-	// program once, in the case directory, and empties that again.
-	bool starts_a_sanitizer()
+	// Why the program under test cannot start under a limit of `files`
+	// descriptors, or "": it carries a sanitizer's runtime that starts
+	// before it, AddressSanitizer's, LeakSanitizer's, ThreadSanitizer's or
+	// Clang's UBSan's. Asked for their flags, each lists them as it starts;
+	// GCC's UBSan starts only at a first report. Runs the program once, in
+	// the case directory, and empties that again.
+	std::string why_no_start_under(rlim_t files)
 	{
 		std::vector<std::string> env;
 		for (const char *tool : {"ASAN", "LSAN", "TSAN", "UBSAN", "MSAN", "HWASAN"})
@@ -418,7 +455,10 @@ protected:
 		run({}, env);
 		for (const std::string &name : entries())
 			std::remove(path(name).c_str());
-		return err_text.find("Available flags for") != std::string::npos;
+		if (err_text.find("Available flags for") == std::string::npos)
+			return "";
+		return program() + " starts a sanitizer, whose runtime does not start under a " +
+		       "limit of " + std::to_string(files) + " descriptors";
 	}
 
 	// In the child that is to become the program, puts at standard error
@@ -499,9 +539,10 @@ protected:
 	}
 
 	std::string root, dir;
+	mode_t inherited_mask = 0; // the umask the tests were started with
 	std::string tty;           // a terminal to run on as a background job, if any
 	std::vector<int> closed;   // standard descriptors to start with closed
-	int mask = -1;             // the run's umask, or -1 for the one inherited
+	int mask = -1;             // the run's umask, or -1 for fixture_mask
 	rlim_t limit = 0;          // how many descriptors the run may have, or 0 for no limit set
 	Errors errors = kept;      // what standard error is
 	bool unprivileged = false; // whether to run as nobody, if root
@@ -548,7 +589,7 @@ void PrintTo(const ArgsCase &param, std::ostream *os)
 struct ClosedCase {
 	const char *name;
 	std::vector<int> closed;   // standard descriptors closed at start
-	int mask = -1;             // the run's umask, or -1 for the one the tests inherit
+	int mask = -1;             // the run's umask, or -1 for fixture_mask
 	rlim_t limit = 0;          // how many descriptors the run may have, or 0 for no limit set
 	bool unprivileged = false; // whether to run as a user other than root
 };
@@ -558,36 +599,30 @@ void PrintTo(const ClosedCase &param, std::ostream *os)
 	*os << param.name;
 }
 
-std::string octal(mode_t mode)
-{
-	char text[8];
-	std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode));
-	return text;
-}
-
 // Started with standard descriptors closed, the program writes the same
-// files, each with the mode the C library gives a file it makes to write
-// there, under a umask each row sets, none the usual one: so a program that
-// ignores the umask fails whatever umask the tests inherit. Each file's
-// close is checked on a duplicate of its descriptor, which is then the
-// lowest one closed, and with standard output closed the first file is
-// opened in its place.
+// files, each with the mode that the umask leaves of 0666, as the C library
+// gives a file it makes to write, under a umask each row sets, none the
+// fixture's: so a program that ignores the umask fails. Each file's close is
+// checked on a duplicate of its descriptor, which is then the lowest one
+// closed. Where standard output is closed, a duplicate of standard error
+// holds its descriptor until the C library's reopen puts the first file
+// there.
 class ProgramClosedStreams : public Program, public testing::WithParamInterface<ClosedCase> {};
 
 TEST_P(ProgramClosedStreams, WritesFortyFiles)
 {
-	if (GetParam().limit > 0 && starts_a_sanitizer())
-		GTEST_SKIP() << program() << " starts a sanitizer, whose runtime does not start "
-			     << "under a limit of " << GetParam().limit << " descriptors";
-	if (GetParam().unprivileged)
-		if (const std::string why = as_writing_user(); !why.empty())
+	if (GetParam().limit > 0)
+		if (const std::string why = why_no_start_under(GetParam().limit); !why.empty())
 			GTEST_SKIP() << why;
 	closed = GetParam().closed;
 	mask = GetParam().mask;
 	limit = GetParam().limit;
-	const mode_t inherited = umask(0);
-	umask(inherited);
-	const mode_t made = fopen_mode(mask >= 0 ? static_cast<mode_t>(mask) : inherited);
+	const mode_t run_mask = mask >= 0 ? static_cast<mode_t>(mask) : fixture_mask;
+	if (const std::string why = umask_decides(run_mask); !why.empty())
+		GTEST_SKIP() << why;
+	if (GetParam().unprivileged)
+		if (const std::string why = as_writing_user(); !why.empty())
+			GTEST_SKIP() << why;
 
 	EXPECT_EQ(0, run());
 	EXPECT_EQ("", out_text);
@@ -596,7 +631,7 @@ TEST_P(ProgramClosedStreams, WritesFortyFiles)
 	for (const auto &entry : case_files()) {
 		struct stat info{};
 		ASSERT_EQ(0, stat(path(entry.first).c_str(), &info)) << entry.first;
-		EXPECT_EQ(octal(made), octal(info.st_mode & 07777)) << entry.first;
+		EXPECT_EQ(octal(0666 & ~run_mask), octal(info.st_mode & 07777)) << entry.first;
 	}
 }
 
@@ -608,14 +643,61 @@ INSTANTIATE_TEST_SUITE_P(
 			ClosedCase{"AllThree", {0, 1, 2}, 0007},
 			// No umask hides a mode narrower than 0666.
 			ClosedCase{"StandardOutputWithUmaskZero", {1}, 0},
-			// No descriptor free but those closed: each one the
-			// program takes for a moment must be given back.
+			// One descriptor free, or none but those closed: each one
+			// the program takes for a moment must be given back.
+			ClosedCase{"AllOpenUnderLimitOfFour", {}, 0027, 4},
+			ClosedCase{"StandardInputUnderLimitOfThree", {0}, 0077, 3},
+			ClosedCase{"StandardErrorUnderLimitOfThree", {2}, 0007, 3},
 			ClosedCase{"StandardInputAndOutputUnderLimitOfThree", {0, 1}, 0002, 3},
 			// A file the umask makes read-only refuses a second
 			// open to a user other than root: each name is opened
 			// once, whichever descriptors are closed.
 			ClosedCase{"StandardOutputAsUserUnderReadOnlyUmask", {1}, 0222, 0, true},
 			ClosedCase{"AllThreeAsUserUnderReadOnlyUmask", {0, 1, 2}, 0222, 0, true}),
+	case_name<ClosedCase>);
+
+// The C library's reopen opens each file before it closes the one before,
+// and each close is checked on a duplicate: under a limit that leaves no
+// descriptor free for that, a file cannot be made, or its close checked.
+// Whatever the C library, each file then holds its line or is named with
+// the reason EMFILE gives, in the order the files are written, and the run
+// exits 1 where any is named, 0 where none is.
+class ProgramDescriptorLimit : public Program, public testing::WithParamInterface<ClosedCase> {};
+
+TEST_P(ProgramDescriptorLimit, NamesEachFileItCouldNotWrite)
+{
+	if (const std::string why = why_no_start_under(GetParam().limit); !why.empty())
+		GTEST_SKIP() << why;
+	closed = GetParam().closed;
+	limit = GetParam().limit;
+
+	const int status = run();
+	// The program exits 0 or 1; a dynamic loader that cannot open its
+	// libraries exits 127 before it starts, saying why.
+	if (status == 127 && entries().empty() && !err_text.empty())
+		GTEST_SKIP() << program() << " cannot start under a limit of " << limit
+			     << " descriptors: " << err_text;
+	std::string expected_err;
+	std::vector<std::string> named;
+	for (const auto &entry : case_files()) {
+		const std::string line = "stepcases: " + entry.first + ": " + reason(EMFILE) + "\n";
+		if (err_text.find(line) != std::string::npos) {
+			expected_err += line;
+			named.push_back(entry.first);
+		}
+	}
+	EXPECT_EQ(named.empty() ? 0 : 1, status);
+	EXPECT_EQ("", out_text);
+	EXPECT_EQ(expected_err, err_text);
+	expect_cases(named);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+	Limits, ProgramDescriptorLimit,
+	testing::Values(ClosedCase{"AllOpenUnderLimitOfThree", {}, -1, 3},
+			// The first file takes standard output's place, and each
+			// after it needs a descriptor free as before.
+			ClosedCase{"StandardOutputClosedUnderLimitOfThree", {1}, -1, 3}),
 	case_name<ClosedCase>);
 
 // What stands at a case file's name.
@@ -643,7 +725,7 @@ struct FaultCase {
 	std::vector<int> closed{}; // standard descriptors closed at start
 	Lack lack{};               // what the run lacks
 	Errors errors{};           // what standard error is
-	int mask = -1;             // the run's umask, or -1 for the one the tests inherit
+	int mask = -1;             // the run's umask, or -1 for fixture_mask
 	bool unprivileged = false; // whether to run as a user other than root
 };
 
@@ -689,6 +771,10 @@ protected:
 
 TEST_P(ProgramFaults, ReportsEachFailedFileAndWritesTheRest)
 {
+	if (GetParam().mask >= 0)
+		if (const std::string why = umask_decides(static_cast<mode_t>(GetParam().mask));
+		    !why.empty())
+			GTEST_SKIP() << why;
 	if (GetParam().unprivileged)
 		if (const std::string why = as_writing_user(); !why.empty())
 			GTEST_SKIP() << why;
@@ -781,8 +867,9 @@ INSTANTIATE_TEST_SUITE_P(
 			  {{".6.in", directory}, {".6.out", directory}}},
 		FaultCase{"DirectoriesAtLastPair", {{".20.in", directory}, {".20.out", directory}}},
 		FaultCase{"DirectoryAtEveryFile", directory_everywhere()},
-		// Started with standard output closed, the first reopen
-		// finds no descriptor to close.
+		// Started with standard output closed, the first reopen fails
+		// on a duplicate of standard error that holds its descriptor,
+		// whose close must not replace the reason.
 		FaultCase{"DirectoryAtFirstInputWithStandardOutputClosed",
 			  {{".1.in", directory}},
 			  {1}},
