@@ -480,11 +480,15 @@ protected:
 	}
 
 	// In the child that is to become the program, sets the umask and the
-	// limit of descriptors that `mask` and `limit` say.
+	// limit of descriptors that `mask` and `limit` say. Under a limit, no
+	// descriptor the tests inherit, as CTest leaves one, stays open below
+	// it.
 	bool restrict_files() const
 	{
 		if (mask >= 0)
 			umask(static_cast<mode_t>(mask));
+		for (int fd = 3; static_cast<rlim_t>(fd) < limit; fd++)
+			fcntl(fd, F_SETFD, FD_CLOEXEC);
 		rlimit files{};
 		files.rlim_cur = limit;
 		files.rlim_max = limit;
