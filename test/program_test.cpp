@@ -217,6 +217,17 @@ bool ended(pid_t pid, int *status)
 	return false;
 }
 
+// Why this user cannot write to /dev/full, or "": a host may lack it, or
+// give it a mode that lets root alone write.
+std::string why_no_full()
+{
+	if (access("/dev/full", W_OK) == 0)
+		return "";
+	if (errno == ENOENT)
+		return "no /dev/full on this system";
+	return std::string("this user may not write to /dev/full: ") + std::strerror(errno);
+}
+
 std::string octal(mode_t mode)
 {
 	char text[8];
@@ -441,24 +452,29 @@ protected:
 		       "the filesystem, sets the mode instead of the umask";
 	}
 
-	// Why the program under test cannot start under a limit of `files`
-	// descriptors, or "": it carries a sanitizer's runtime that starts
-	// before it, AddressSanitizer's, LeakSanitizer's, ThreadSanitizer's or
-	// Clang's UBSan's. Asked for their flags, each lists them as it starts;
-	// GCC's UBSan starts only at a first report. Runs the program once, in
-	// the case directory, and empties that again.
+	// Why the program under test cannot run under a limit of `files`
+	// descriptors, or "": it carries a sanitizer's runtime, which moves each
+	// file it opens as it starts off the standard descriptors, and where no
+	// descriptor above them is free, it stops or loops for ever. Asked for
+	// their flags, AddressSanitizer, LeakSanitizer, ThreadSanitizer,
+	// MemorySanitizer, HWAddressSanitizer and Clang's UBSan list them as they
+	// start; GCC's UBSan starts only at a first report. Runs the program once,
+	// with no limit, in the case directory, and empties that again.
 	std::string why_no_start_under(rlim_t files)
 	{
+		if (files > 3)
+			return "";
 		std::vector<std::string> env;
-		for (const char *tool : {"ASAN", "LSAN", "TSAN", "UBSAN", "MSAN", "HWASAN"})
+		for (const char *tool : {"ASAN", "LSAN", "TSAN", "MSAN", "HWASAN", "UBSAN"})
 			env.push_back(std::string(tool) + "_OPTIONS=help=1");
 		run({}, env);
 		for (const std::string &name : entries())
 			std::remove(path(name).c_str());
 		if (err_text.find("Available flags for") == std::string::npos)
 			return "";
-		return program() + " starts a sanitizer, whose runtime does not start under a " +
-		       "limit of " + std::to_string(files) + " descriptors";
+		return program() + " starts a sanitizer, whose runtime needs a descriptor " +
+		       "above the three standard ones as it starts: under a limit of " +
+		       std::to_string(files) + " it stops or never ends";
 	}
 
 	// In the child that is to become the program, puts at standard error
@@ -665,7 +681,10 @@ INSTANTIATE_TEST_SUITE_P(
 // descriptor free for that, a file cannot be made, or its close checked.
 // Whatever the C library, each file then holds its line or is named with
 // the reason EMFILE gives, in the order the files are written, and the run
-// exits 1 where any is named, 0 where none is.
+// exits 1 where any is named, 0 where none is. Built to load shared
+// libraries, the program cannot start at all with the three standard
+// streams open: its dynamic loader has no descriptor to open them by, and
+// exits 127, saying so.
 class ProgramDescriptorLimit : public Program, public testing::WithParamInterface<ClosedCase> {};
 
 TEST_P(ProgramDescriptorLimit, NamesEachFileItCouldNotWrite)
@@ -676,11 +695,12 @@ TEST_P(ProgramDescriptorLimit, NamesEachFileItCouldNotWrite)
 	limit = GetParam().limit;
 
 	const int status = run();
-	// The program exits 0 or 1; a dynamic loader that cannot open its
-	// libraries exits 127 before it starts, saying why.
-	if (status == 127 && entries().empty() && !err_text.empty())
-		GTEST_SKIP() << program() << " cannot start under a limit of " << limit
-			     << " descriptors: " << err_text;
+	if (status == 127 && closed.empty()) {
+		EXPECT_NE(std::string::npos, err_text.find("shared librar")) << err_text;
+		EXPECT_EQ("", out_text);
+		EXPECT_EQ(std::vector<std::string>{}, entries());
+		return;
+	}
 	std::string expected_err;
 	std::vector<std::string> named;
 	for (const auto &entry : case_files()) {
@@ -699,8 +719,9 @@ TEST_P(ProgramDescriptorLimit, NamesEachFileItCouldNotWrite)
 INSTANTIATE_TEST_SUITE_P(
 	Limits, ProgramDescriptorLimit,
 	testing::Values(ClosedCase{"AllOpenUnderLimitOfThree", {}, -1, 3},
-			// The first file takes standard output's place, and each
-			// after it needs a descriptor free as before.
+			// A duplicate of standard error holds standard output's
+			// descriptor while the first file is opened, so closing
+			// it frees none: the first file fails on every C library.
 			ClosedCase{"StandardOutputClosedUnderLimitOfThree", {1}, -1, 3}),
 	case_name<ClosedCase>);
 
@@ -794,8 +815,8 @@ TEST_P(ProgramFaults, ReportsEachFailedFileAndWritesTheRest)
 			err = EISDIR;
 			break;
 		case full_disk:
-			if (access("/dev/full", W_OK) != 0)
-				GTEST_SKIP() << "no /dev/full on this system";
+			if (const std::string why = why_no_full(); !why.empty())
+				GTEST_SKIP() << why;
 			ASSERT_EQ(0, symlink("/dev/full", name.c_str())) << std::strerror(errno);
 			err = ENOSPC;
 			break;
@@ -812,8 +833,9 @@ TEST_P(ProgramFaults, ReportsEachFailedFileAndWritesTheRest)
 	}
 	closed = GetParam().closed;
 	errors = GetParam().errors;
-	if (errors == full && access("/dev/full", W_OK) != 0)
-		GTEST_SKIP() << "no /dev/full on this system";
+	if (errors == full)
+		if (const std::string why = why_no_full(); !why.empty())
+			GTEST_SKIP() << why;
 	if (reports_lost())
 		expected_err.clear();
 	std::vector<std::string> env;
