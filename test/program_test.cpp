@@ -721,7 +721,7 @@ INSTANTIATE_TEST_SUITE_P(
 	testing::Values(ClosedCase{"AllOpenUnderLimitOfThree", {}, -1, 3},
 			// A duplicate of standard error holds standard output's
 			// descriptor while the first file is opened, so closing
-			// it frees none: the first file fails on every C library.
+			// it frees none: with glibc and musl the first file fails.
 			ClosedCase{"StandardOutputClosedUnderLimitOfThree", {1}, -1, 3}),
 	case_name<ClosedCase>);
 
