@@ -456,16 +456,16 @@ protected:
 	// descriptors, or "": it carries a sanitizer's runtime, which moves each
 	// file it opens as it starts off the standard descriptors, and where no
 	// descriptor above them is free, it stops or loops for ever. Asked for
-	// their flags, AddressSanitizer, LeakSanitizer, ThreadSanitizer,
-	// MemorySanitizer, HWAddressSanitizer and Clang's UBSan list them as they
-	// start; GCC's UBSan starts only at a first report. Runs the program once,
-	// with no limit, in the case directory, and empties that again.
+	// their flags, AddressSanitizer, LeakSanitizer, ThreadSanitizer, Clang's
+	// UBSan, MemorySanitizer and HWAddressSanitizer list them as they start;
+	// GCC's UBSan starts only at a first report. Runs the program once, with
+	// no limit, in the case directory, and empties that again.
 	std::string why_no_start_under(rlim_t files)
 	{
 		if (files > 3)
 			return "";
 		std::vector<std::string> env;
-		for (const char *tool : {"ASAN", "LSAN", "TSAN", "MSAN", "HWASAN", "UBSAN"})
+		for (const char *tool : {"ASAN", "LSAN", "TSAN", "UBSAN", "MSAN", "HWASAN"})
 			env.push_back(std::string(tool) + "_OPTIONS=help=1");
 		run({}, env);
 		for (const std::string &name : entries())
