@@ -453,16 +453,19 @@ protected:
 	}
 
 	// Why the program under test cannot run under a limit of `files`
-	// descriptors, or "": it carries a sanitizer's runtime, which moves each
-	// file it opens as it starts off the standard descriptors, and where no
-	// descriptor above them is free, it stops or loops for ever. Asked for
-	// their flags, AddressSanitizer, LeakSanitizer, ThreadSanitizer, Clang's
-	// UBSan, MemorySanitizer and HWAddressSanitizer list them as they start;
-	// GCC's UBSan starts only at a first report. Runs the program once, with
-	// no limit, in the case directory, and empties that again.
-	std::string why_no_start_under(rlim_t files)
+	// descriptors with the standard ones in `shut` closed, or "": it carries
+	// a sanitizer's runtime, which moves each file it opens as it starts off
+	// the standard descriptors, and where no descriptor above them is free,
+	// tries again for ever. With all three open under a limit of 3, a
+	// dynamic loader stops the program before that, as it stops one built
+	// without sanitizers. Asked for their flags, AddressSanitizer,
+	// LeakSanitizer, ThreadSanitizer, Clang's UBSan, MemorySanitizer and
+	// HWAddressSanitizer list them as they start; GCC's UBSan starts only at
+	// a first report. Runs the program once, with no limit, in the case
+	// directory, and empties that again.
+	std::string why_no_start_under(rlim_t files, const std::vector<int> &shut)
 	{
-		if (files > 3)
+		if (files > 3 || shut.empty())
 			return "";
 		std::vector<std::string> env;
 		for (const char *tool : {"ASAN", "LSAN", "TSAN", "UBSAN", "MSAN", "HWASAN"})
@@ -473,8 +476,8 @@ protected:
 		if (err_text.find("Available flags for") == std::string::npos)
 			return "";
 		return program() + " starts a sanitizer, whose runtime needs a descriptor " +
-		       "above the three standard ones as it starts: under a limit of " +
-		       std::to_string(files) + " it stops or never ends";
+		       "above the three standard ones as it starts: with a standard stream " +
+		       "closed under a limit of " + std::to_string(files) + " it never ends";
 	}
 
 	// In the child that is to become the program, puts at standard error
@@ -632,7 +635,8 @@ class ProgramClosedStreams : public Program, public testing::WithParamInterface<
 TEST_P(ProgramClosedStreams, WritesFortyFiles)
 {
 	if (GetParam().limit > 0)
-		if (const std::string why = why_no_start_under(GetParam().limit); !why.empty())
+		if (const std::string why = why_no_start_under(GetParam().limit, GetParam().closed);
+		    !why.empty())
 			GTEST_SKIP() << why;
 	closed = GetParam().closed;
 	mask = GetParam().mask;
@@ -677,19 +681,23 @@ INSTANTIATE_TEST_SUITE_P(
 	case_name<ClosedCase>);
 
 // The C library's reopen opens each file before it closes the one before,
-// and each close is checked on a duplicate: under a limit that leaves no
-// descriptor free for that, a file cannot be made, or its close checked.
-// Whatever the C library, each file then holds its line or is named with
-// the reason EMFILE gives, in the order the files are written, and the run
-// exits 1 where any is named, 0 where none is. Built to load shared
-// libraries, the program cannot start at all with the three standard
-// streams open: its dynamic loader has no descriptor to open them by, and
-// exits 127, saying so.
+// and each close but the last, by fclose, is checked on a duplicate: under a
+// limit that leaves no descriptor free for that, a file cannot be made, or
+// its close checked. Whatever the C library, each file is then named with
+// the reason EMFILE gives and left as it was, or holds its line, and is
+// named unless it is the last one written; reports come in the order the
+// files are written, and the run exits 1 where any is named. With musl,
+// which closes standard output's descriptor when a reopen fails, the
+// duplicate of standard error then takes the last one free, and no file is
+// written. Built to load shared libraries, the program cannot start at all
+// with the three standard streams open: its dynamic loader has no
+// descriptor to open them by, and exits 127, saying so.
 class ProgramDescriptorLimit : public Program, public testing::WithParamInterface<ClosedCase> {};
 
 TEST_P(ProgramDescriptorLimit, NamesEachFileItCouldNotWrite)
 {
-	if (const std::string why = why_no_start_under(GetParam().limit); !why.empty())
+	if (const std::string why = why_no_start_under(GetParam().limit, GetParam().closed);
+	    !why.empty())
 		GTEST_SKIP() << why;
 	closed = GetParam().closed;
 	limit = GetParam().limit;
@@ -702,18 +710,31 @@ TEST_P(ProgramDescriptorLimit, NamesEachFileItCouldNotWrite)
 		return;
 	}
 	std::string expected_err;
-	std::vector<std::string> named;
-	for (const auto &entry : case_files()) {
-		const std::string line = "stepcases: " + entry.first + ": " + reason(EMFILE) + "\n";
-		if (err_text.find(line) != std::string::npos) {
-			expected_err += line;
-			named.push_back(entry.first);
+	std::vector<std::string> written; // the files that hold their line
+	std::vector<std::string> unnamed; // those of them not named
+	for (const auto &[name, line] : case_files()) {
+		const std::string report = "stepcases: " + name + ": " + reason(EMFILE) + "\n";
+		const bool named = err_text.find(report) != std::string::npos;
+		if (named)
+			expected_err += report;
+		if (access(path(name).c_str(), F_OK) != 0) {
+			EXPECT_TRUE(named) << name << " is missing, and not named";
+			continue;
 		}
+		EXPECT_EQ(line, slurp(path(name))) << name;
+		written.push_back(name);
+		if (!named)
+			unnamed.push_back(name);
 	}
-	EXPECT_EQ(named.empty() ? 0 : 1, status);
+	EXPECT_EQ(expected_err.empty() ? 0 : 1, status);
 	EXPECT_EQ("", out_text);
 	EXPECT_EQ(expected_err, err_text);
-	expect_cases(named);
+	if (!written.empty()) {
+		EXPECT_EQ(std::vector<std::string>{written.back()}, unnamed)
+			<< "only the last file written has a close that could be checked";
+	}
+	std::sort(written.begin(), written.end());
+	EXPECT_EQ(written, entries());
 }
 
 INSTANTIATE_TEST_SUITE_P(
