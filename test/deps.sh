@@ -9,7 +9,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-work=$(mktemp -d)
+# Under build/, as TMPDIR may be mounted noexec.
+mkdir -p build
+work=$(mktemp -d "$PWD/build/deps.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 failed=0
 
